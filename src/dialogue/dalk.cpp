@@ -1,0 +1,11 @@
+// DALK: a full-screen search-and-replace utility.
+#include "dialogue/exits.h"
+#include "dialogue/main_loop.h"
+#include "platform/terminal.h"
+
+int main() {
+    if (!term::start()) return 1;
+    dalk::install_exits();
+    dalk::start_up();
+    for (;;) dalk::cycle();
+}

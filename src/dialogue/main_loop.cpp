@@ -1,0 +1,85 @@
+#include "dialogue/main_loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dialogue/checks.h"
+#include "dialogue/param_form.h"
+#include "engine/patterns.h"
+#include "engine/walk.h"
+#include "help/help.h"
+#include "platform/text_ops.h"
+#include "platform/window.h"
+#include "shared/notice.h"
+#include "shared/run_state.h"
+
+namespace dalk {
+
+namespace {
+void draw_header() {
+    kit::WOPEN(0, 0, 3, 79, 0, 78, 79);
+    kit::WCENTERS(0, 79, "Quorvel Consulting Services");
+    kit::WCENTERS(1, 71, "Search and Replace Utility  v1.1");
+}
+
+void draw_footer() {
+    kit::WOPEN(24, 0, 24, 79, 5, 78, 79);
+    kit::WPRINTS(0, 1, 79, "[F1]=Help");
+    kit::WPRINTS(0, 69, 79, "[ESC]=Exit");
+}
+
+void set_initial_texts() {
+    std::strcpy(SUBS, "Y");
+    std::strcpy(CSE, "Y");
+    std::strcpy(ACTION, sr_text[SR]);
+    std::strcpy(SUMM, summaries[SUMMARY]);
+    std::strcpy(AUDIT, "DALK.LOG");
+}
+
+void draw_form_rules() {
+    for (int r : {0, 3, 6, 9, 12, 14, 19}) kit::WHLINE(r, 0, 79, 0, 31);
+    kit::WVLINE(0, 0, 20, 0, 31);
+    kit::WVLINE(0, 79, 20, 0, 31);
+}
+
+void zero_counters() { CNT_FND = CNT_PRO = CNT_CHG = TOT_PRO = TOT_CHG = TOT_FIL = 0; }
+}  // namespace
+
+void start_up() {
+    kit::CLRSCRN();
+    kit::VIDEOINIT();
+    draw_header();
+    register_help();
+    draw_footer();
+    kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
+    set_initial_texts();
+    draw_form_rules();
+}
+
+void cycle() {
+    kit::SHOWCUR();
+    dos::unlink(TEMP_FILE);
+    zero_counters();
+    int abandoned = read_form();
+    kit::HIDECUR();
+    if (abandoned == 1) normal_exit();
+    compile_specs();
+    if (!check_parameters()) return;
+    kit::STRTRIM(AUDIT);
+    LOG_OPEN = 0;
+    if (AUDIT[0] != '\0') {
+        LOG = dos::fopen(AUDIT, "at");
+        if (!LOG) {
+            std::snprintf(MSG, sizeof MSG, "%s %s", "Unable to create audit:", AUDIT);
+            error(MSG);
+            return;
+        }
+        LOG_OPEN = 1;
+    }
+    do_it();
+    if (LOG) dos::fclose(LOG);
+    LOG = nullptr;
+    LOG_OPEN = 0;
+}
+
+}  // namespace dalk

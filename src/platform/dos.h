@@ -1,0 +1,89 @@
+// The DOS file services that the program uses, over the host's file system:
+// one drive C: whose root is "/", 8.3 upper-case names (with stable aliases
+// for names that are not valid 8.3 names), DOS attribute bits, backslash
+// paths and text-mode streams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace dos {
+
+// Attribute bits of a directory entry.
+constexpr uint8_t FA_RDONLY = 0x01;
+constexpr uint8_t FA_HIDDEN = 0x02;
+constexpr uint8_t FA_SYSTEM = 0x04;
+constexpr uint8_t FA_LABEL = 0x08;
+constexpr uint8_t FA_DIREC = 0x10;
+constexpr uint8_t FA_ARCH = 0x20;
+
+struct Search;  // the state of one directory search (platform-internal)
+
+// The directory search record.
+struct ffblk {
+    char ff_reserved[21];
+    uint8_t ff_attrib;
+    uint16_t ff_ftime;
+    uint16_t ff_fdate;
+    int32_t ff_fsize;
+    char ff_name[13];
+    // Host identity of the current entry, so that a caller can recognise a
+    // file it has open (device and inode).
+    uint64_t ff_dev;
+    uint64_t ff_ino;
+    // The search in progress (kept between findfirst and findnext).
+    std::shared_ptr<Search> ff_search;
+};
+
+// Starts a search of the entries matching pattern (a DOS path whose last
+// component may hold '*' and '?'); fills blk with the first. Returns 0, or
+// -1 with errno set (ENOENT for a missing path or no matching entry).
+// With attrib 0x10 directories are returned besides normal files; hidden,
+// system and volume-label entries never are.
+int findfirst(const char* pattern, ffblk* blk, int attrib);
+// The next entry of the same search: 0, or -1 when there is none.
+int findnext(ffblk* blk);
+
+// Splits a path into drive (3 bytes), directory (66), name (9) and
+// extension with its dot (5). A part that is absent is stored as an empty
+// text; nothing after its terminator is written.
+void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
+
+// A stream: text mode ("r", "w", "at") drops CRs and stops at the first
+// Ctrl-Z on reading and turns LF into CR-LF on writing; binary mode ("rb")
+// reads the bytes as they are.
+struct Stream;
+
+Stream* fopen(const char* name, const char* mode);
+// At most limit - 1 characters, up to and including an LF; null when
+// nothing was read (end of file or a read error: see ferror).
+char* fgets(char* buf, int limit, Stream* s);
+// 0 or more on success, EOF (-1) when the write failed.
+int fputs(const char* text, Stream* s);
+// Writes exactly n bytes of text (LF written as CR-LF in text mode).
+int fwrite_text(const char* text, size_t n, Stream* s);
+int fprintf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Closes; EOF when flushing what was still buffered failed.
+int fclose(Stream* s);
+// Non-zero after a read or write error on the stream.
+int ferror(Stream* s);
+// Binary streams: byte position.
+int fseek(Stream* s, long offset);
+long ftell(Stream* s);
+
+int unlink(const char* name);
+int rename(const char* from, const char* to);
+
+// Whether the stream and the current entry of blk are the same host file.
+bool same_file(const Stream* s, const ffblk* blk);
+
+// Opens a file handle for reading (mode 1) and closes it: 0 on success.
+int _dos_open(const char* path, unsigned mode, int* handle);
+int _dos_close(int handle);
+
+// The running program's own full path in DOS form ("C:\...\DALK"), copied
+// into buf (at most size - 1 characters); false when it cannot be found.
+bool own_path(char* buf, size_t size);
+
+}  // namespace dos

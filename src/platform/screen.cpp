@@ -1,0 +1,31 @@
+#include "platform/screen.h"
+
+namespace kit {
+
+Screen SCREEN;
+
+namespace {
+Display* current_display = nullptr;
+}
+
+void set_display(Display* d) { current_display = d; }
+Display* display() { return current_display; }
+
+void screen_changed() {
+    if (current_display) current_display->changed();
+}
+
+void screen_show() {
+    if (current_display) current_display->show();
+}
+
+void screen_clear(uint8_t attr) {
+    for (auto& row : SCREEN.cell)
+        for (auto& c : row) c = Cell{' ', attr};
+    SCREEN.cursor.row = 0;
+    SCREEN.cursor.col = 0;
+    SCREEN.dirty_rows = (1u << ROWS) - 1;
+    screen_changed();
+}
+
+}  // namespace kit

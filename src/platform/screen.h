@@ -1,0 +1,70 @@
+// The 80x25 text screen: a grid of cells (a code page 437 character and an
+// attribute byte each) and the text cursor. This grid is the single truth of
+// what the program shows; the window kit writes into it and a display (the
+// terminal, or nothing in headless tests) shows it.
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+constexpr int ROWS = 25;
+constexpr int COLS = 80;
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 7;
+    bool operator==(const Cell&) const = default;
+};
+
+struct Cursor {
+    int row = 0;
+    int col = 0;
+    bool visible = true;  // false while hidden (HIDECUR)
+    bool block = false;   // true: a large block (insert on); false: an underline
+    bool operator==(const Cursor&) const = default;
+};
+
+struct Screen {
+    Cell cell[ROWS][COLS];
+    Cursor cursor;
+    uint32_t dirty_rows = 0;  // one bit per row written since the last show
+};
+
+// The one screen of the program.
+extern Screen SCREEN;
+
+// Writes one cell (outside the screen: nothing) and marks its row changed.
+inline void put_cell(int row, int col, uint8_t ch, uint8_t attr) {
+    if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return;
+    SCREEN.cell[row][col] = Cell{ch, attr};
+    SCREEN.dirty_rows |= 1u << row;
+}
+
+inline Cell get_cell(int row, int col) { return SCREEN.cell[row][col]; }
+
+// What shows the grid. The terminal backend is one; headless runs have none.
+class Display {
+public:
+    virtual ~Display() = default;
+    // The grid changed: show it if the display's refresh rate allows now.
+    virtual void changed() = 0;
+    // Show the grid now (before the program waits for a key, and at exits).
+    virtual void show() = 0;
+    // True when the display has no colours: attributes are then mapped.
+    virtual bool monochrome() const = 0;
+};
+
+// Installs the display (null for none); the kit notifies it of changes.
+void set_display(Display* display);
+Display* display();
+
+// Tell the display the grid changed (cheap; the display limits its rate).
+void screen_changed();
+// Make the display show the grid now.
+void screen_show();
+
+// Blanks the whole grid in one attribute and homes the cursor.
+void screen_clear(uint8_t attr);
+
+}  // namespace kit

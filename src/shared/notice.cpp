@@ -1,0 +1,25 @@
+#include "shared/notice.h"
+
+#include <cstdlib>
+
+namespace dalk {
+
+namespace {
+NoticeHooks hooks;
+
+[[noreturn]] void end_program(int code) {
+    if (hooks.exit) hooks.exit(code);
+    std::exit(code);
+}
+}  // namespace
+
+void install_notice_hooks(const NoticeHooks& h) { hooks = h; }
+
+void error(const char* message) {
+    if (hooks.message) hooks.message(message);
+}
+
+void normal_exit() { end_program(0); }
+void error_exit() { end_program(1); }
+
+}  // namespace dalk

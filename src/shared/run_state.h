@@ -1,0 +1,75 @@
+// The program's shared state: the run parameters that the form edits, the
+// values derived from them, the six counters and their display texts, the
+// three streams, the message text and the current file's name. Global for
+// the program's lifetime; the dialogue, the engine and the reports all work
+// on it, so it lives below all three.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace dalk {
+
+// Room for any DOS path the walk can build: the 25-character starting path,
+// 20 levels of 8.3 names with their backslashes and a file name, with room
+// to spare. The walk refuses nothing for length.
+constexpr int PATH_SIZE = 512;
+
+// Run parameters: fixed-size text buffers holding zero-terminated texts.
+extern char PATH[30];
+extern char SUBS[2];
+extern char F_SPEC[3][30];
+extern char S_FROM[51];
+extern char F_LEN_S[3];
+extern char ACTION[64];
+extern char AUDIT[64];
+extern char SUMM[64];
+extern char S_TO[51];
+extern char T_LEN_S[3];
+extern char CSE[2];
+
+// Derived values.
+extern int16_t F_LEN;
+extern int16_t T_LEN;
+extern int16_t SR;       // 0 Search, 1 Replace, 2 Simulate
+extern int16_t SUMMARY;  // 0 In Detail, 1 In Summary
+
+extern const char* const sr_text[3];
+extern const char* const summaries[2];
+
+// 1 while the audit trail LOG is open for the current run.
+extern int16_t LOG_OPEN;
+
+// Counters of one run.
+extern int32_t CNT_FND;  // files searched
+extern int32_t CNT_PRO;  // records searched in the current file
+extern int32_t CNT_CHG;  // records changed in the current file
+extern int32_t TOT_PRO;  // records searched in the run
+extern int32_t TOT_CHG;  // records changed in the run
+extern int32_t TOT_FIL;  // files changed in the run
+
+// Display texts of the counters: "%ld" filled out with blanks to 8.
+extern char CNT_FND_S[9];
+extern char CNT_PRO_S[9];
+extern char CNT_CHG_S[9];
+extern char TOT_DSP[9];
+
+// Streams: the audit trail, the file being read, the file being written.
+extern dos::Stream* LOG;
+extern dos::Stream* IN;
+extern dos::Stream* OUT;
+
+// Message text shown in the message box ("%s %s": a fixed text and a name).
+extern char MSG[PATH_SIZE + 64];
+
+// The current file's full name: directory path, backslash, name padded to 12.
+extern char PATH_FILE[PATH_SIZE];
+
+// The work file, in the current directory.
+extern const char TEMP_FILE[9];
+
+// Puts every value above back to its initial value (start-up, and tests).
+void reset_run_state();
+
+}  // namespace dalk
