@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dialogue/add_shadow.h"
 #include "dialogue/checks.h"
 #include "dialogue/param_form.h"
 #include "engine/patterns.h"
 #include "engine/walk.h"
 #include "help/help.h"
+#include "platform/help_category.h"
 #include "platform/text_ops.h"
 #include "platform/window.h"
 #include "shared/notice.h"
@@ -49,7 +51,10 @@ void start_up() {
     kit::CLRSCRN();
     kit::VIDEOINIT();
     draw_header();
-    register_help();
+    find_help_file();
+    kit::WHELPDEF(HLPNAME, kit::key::F1, 64, 71, 79, 31, add_shadow);
+    kit::WHELPWIN(5, 5, 21, 74, 0, 1);
+    kit::WHELPPCAT(1);
     draw_footer();
     kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
     set_initial_texts();

@@ -1,7 +1,9 @@
-// The help facility: the help file beside the program, shown on F1.
+// The help facility: the help file beside the program, shown on the help key.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/key_codes.h"
 
 namespace dalk {
 
@@ -11,8 +13,17 @@ extern char HLPNAME[128];
 // when the file cannot be opened.
 void find_help_file();
 
-// Finds the help file and registers it with the kit under F1, with the help
-// window and the first category.
-void register_help();
-
 }  // namespace dalk
+
+namespace kit {
+
+// Registers help: binds the help key so that reading it from the keyboard
+// shows help, turns the file name to upper case in place, keeps the four
+// attributes (mapped) and the hook called just after the help window opens.
+// A null file name removes the registration and unbinds the key.
+void WHELPDEF(char* file, KeyCode key, int wattr, int tattr, int lattr, int hattr,
+              void (*open_hook)());
+// Sets the help window's rectangle, border style and whether it has a title.
+void WHELPWIN(int srow, int scol, int erow, int ecol, int btype, int title);
+
+}  // namespace kit

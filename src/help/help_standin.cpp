@@ -4,5 +4,9 @@
 namespace dalk {
 char HLPNAME[128];
 void find_help_file() {}
-void register_help() {}
 }  // namespace dalk
+
+namespace kit {
+void WHELPDEF(char*, KeyCode, int, int, int, int, void (*)()) {}
+void WHELPWIN(int, int, int, int, int, int) {}
+}  // namespace kit

@@ -1,0 +1,7 @@
+#include "dialogue/add_shadow.h"
+
+#include "platform/window.h"
+
+namespace dalk {
+void add_shadow() { kit::WSHADOW(7); }
+}  // namespace dalk
