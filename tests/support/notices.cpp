@@ -1,0 +1,34 @@
+#include "support/notices.h"
+
+#include "dialogue/exits.h"
+#include "shared/notice.h"
+
+namespace test {
+
+namespace {
+RecordedNotices* active = nullptr;
+bool box = false;
+
+void record(const char* text) {
+    if (active) active->messages.emplace_back(text);
+    if (box) dalk::message_box(text);
+}
+
+void throw_exit(int code) {
+    dalk::close_down();
+    throw ExitCalled{code};
+}
+}  // namespace
+
+RecordedNotices::RecordedNotices(bool show_box) {
+    active = this;
+    box = show_box;
+    dalk::install_notice_hooks({record, throw_exit});
+}
+
+RecordedNotices::~RecordedNotices() {
+    active = nullptr;
+    dalk::install_notice_hooks({});
+}
+
+}  // namespace test
