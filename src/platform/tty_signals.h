@@ -1,0 +1,39 @@
+// The terminal's modes and the signals that must put it back: one place
+// that knows how to restore the terminal with async-signal-safe calls only,
+// so that the same restore serves the exits, termination signals, crashes
+// and job control.
+#pragma once
+
+#include <termios.h>
+
+namespace term::tty {
+
+// Takes over the terminal fd: installs the handlers of SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT, the crash signals, SIGTSTP, SIGCONT and SIGWINCH, then
+// switches to raw mode and sends the start sequences. False when the
+// self-pipe cannot be made.
+bool take(int fd, const termios& cooked, const termios& raw);
+// Restores the terminal (see restore) and puts the default handlers back.
+void give_back(bool clear_screen);
+
+// Cooked mode, default attributes, cursor shown with its default shape,
+// auto-wrap on, key protocols off; with clear_screen the screen is then
+// cleared and the cursor homed. Async-signal-safe.
+void restore(bool clear_screen);
+// Restores the terminal and ends the process by sig with its default action.
+[[noreturn]] void die_by(int sig);
+
+// The read end of the self-pipe that the handlers write to, for poll.
+int wake_fd();
+// Empties the self-pipe.
+void drain_wake();
+// True once after the terminal was resized / after the process continued
+// from a stop (the terminal is in raw mode again and was cleared).
+bool take_resized();
+bool take_continued();
+
+// Holds SIGTERM, SIGHUP and SIGINT back until allow.
+void defer();
+void allow();
+
+}  // namespace term::tty

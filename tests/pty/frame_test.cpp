@@ -1,0 +1,218 @@
+// The built program in an 80x25 pseudo-terminal: the start-up frame in
+// colour and in monochrome, the exits, and a terminal that is too small.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "pty/pty_harness.h"
+
+namespace {
+
+constexpr int ROWS = 25, COLS = 80;
+
+struct Frame {
+    uint8_t ch[ROWS][COLS];
+    uint8_t attr[ROWS][COLS];
+};
+
+void text_at(Frame& f, int row, int col, const char* text, uint8_t attr) {
+    for (int i = 0; text[i]; ++i) {
+        f.ch[row][col + i] = static_cast<uint8_t>(text[i]);
+        f.attr[row][col + i] = attr;
+    }
+}
+
+void ruled_row(Frame& f, int row, uint8_t left, uint8_t line, uint8_t right, uint8_t attr) {
+    f.ch[row][0] = left;
+    for (int c = 1; c < COLS - 1; ++c) f.ch[row][c] = line;
+    f.ch[row][COLS - 1] = right;
+    for (int c = 0; c < COLS; ++c) f.attr[row][c] = attr;
+}
+
+// The screen after start-up, cell by cell (code page 437 and PC attributes).
+Frame finished_screen() {
+    Frame f;
+    std::memset(f.ch, ' ', sizeof f.ch);
+    ruled_row(f, 0, 0xDA, 0xC4, 0xBF, 0x4E);
+    for (int r : {1, 2}) {
+        ruled_row(f, r, 0xB3, ' ', 0xB3, 0x4F);
+        f.attr[r][0] = f.attr[r][COLS - 1] = 0x4E;
+    }
+    text_at(f, 1, 27, "Quorvel Consulting Services", 0x4F);
+    text_at(f, 2, 24, "Search and Replace Utility  v1.1", 0x47);
+    ruled_row(f, 3, 0xC0, 0xC4, 0xD9, 0x4E);
+    for (int r = 4; r <= 23; ++r) ruled_row(f, r, 0xB3, ' ', 0xB3, 0x1F);
+    ruled_row(f, 4, 0xDA, 0xC4, 0xBF, 0x1F);
+    for (int r : {7, 10, 13, 16, 18}) ruled_row(f, r, 0xC3, 0xC4, 0xB4, 0x1F);
+    ruled_row(f, 23, 0xC0, 0xC4, 0xD9, 0x1F);
+    ruled_row(f, 24, ' ', ' ', ' ', 0x4F);
+    text_at(f, 24, 1, "[F1]=Help", 0x4F);
+    text_at(f, 24, 69, "[ESC]=Exit", 0x4F);
+    return f;
+}
+
+// The monochrome form of an attribute: a light background is black on
+// light grey; otherwise light grey or white (intensity kept) on black.
+uint8_t mono(uint8_t a) {
+    uint8_t blink = a & 0x80;
+    int bg = a >> 4 & 7;
+    if (bg == 2 || bg == 3 || bg == 6 || bg == 7) return blink | 0x70;
+    int fg = (a & 0x0F) == 8 ? 0 : a & 0x0F;
+    return static_cast<uint8_t>(blink | 0x07 | (fg & 8));
+}
+
+// Every cell's character; and its colours, or (monochrome) the terminal's
+// default colours with bold, reverse and blink standing for the mapped attribute.
+::testing::AssertionResult shows(const pty::VtScreen& s, const Frame& f, bool monochrome) {
+    int wrong = 0;
+    std::string first;
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            bool ok = s.cp437_at(r, c) == f.ch[r][c];
+            if (!monochrome) {
+                ok = ok && s.pc_attr_at(r, c) == f.attr[r][c];
+            } else {
+                uint8_t m = mono(f.attr[r][c]);
+                pty::VtScreen::Attrs a = s.attrs_at(r, c);
+                ok = ok && a.fg == -1 && a.bg == -1 && a.bold == bool(m & 0x08) &&
+                     a.reverse == (m == 0x70 || m == 0xF0) && a.blink == bool(m & 0x80);
+            }
+            if (!ok && wrong++ == 0)
+                first = "(" + std::to_string(r) + "," + std::to_string(c) + "): char " +
+                        std::to_string(s.cp437_at(r, c)) + " attr " + std::to_string(s.pc_attr_at(r, c)) +
+                        ", expected char " + std::to_string(f.ch[r][c]) + " attr " +
+                        std::to_string(f.attr[r][c]);
+    }
+    if (!wrong) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " cells differ, first at " << first;
+}
+
+bool blank(const pty::VtScreen& s) {
+    for (int r = 0; r < s.rows(); ++r)
+        for (int c = 0; c < s.cols(); ++c)
+            if (s.unicode_at(r, c) != U' ') return false;
+    return true;
+}
+
+// Leaves with ESC from wherever the program is waiting: a message box
+// takes one ESC, the form the next.
+std::optional<int> leave(pty::Program& p) {
+    constexpr const char* PROMPT = "Press any key to continue";
+    for (int i = 0; i < 4 && p.running(); ++i) {
+        bool box = p.screen().contains(PROMPT);
+        p.send_key("ESC");
+        if (box)
+            p.wait_until([&] { return !p.screen().contains(PROMPT); }, 2000);
+        else if (auto code = p.wait_exit(2000))
+            return code;
+    }
+    return p.wait_exit(0);
+}
+
+struct Look {
+    const char* term;
+    const char* env;
+    bool monochrome;
+};
+void PrintTo(const Look& l, std::ostream* os) { *os << "TERM=" << l.term << " " << l.env; }
+
+class FrameLook : public ::testing::TestWithParam<Look> {};
+
+TEST_P(FrameLook, ShowsTheFinishedScreen) {
+    pty::Options o;
+    o.term = GetParam().term;
+    if (*GetParam().env) o.env = {GetParam().env};
+    pty::Program p(o);
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit")) << p.screen().text();
+    Frame f = finished_screen();
+    EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), f, GetParam().monochrome); }, 2000));
+    EXPECT_TRUE(shows(p.screen(), f, GetParam().monochrome));
+    EXPECT_EQ(leave(p), 0);
+}
+
+TEST_P(FrameLook, BlinksTheMessageBoxPrompt) {
+    pty::Options o;
+    o.term = GetParam().term;
+    if (*GetParam().env) o.env = {GetParam().env};
+    pty::Program p(o);
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    p.send_key("Ctrl-Enter");  // completes the form; some message box follows
+    ASSERT_TRUE(p.wait_for_text("Press any key to continue")) << p.screen().text();
+    ASSERT_NE(p.screen().row_text(16).find("Press any key to continue"), std::string::npos);
+    int col = 0;
+    while (p.screen().unicode_at(16, col) != U'P') ++col;
+    pty::VtScreen::Attrs a = p.screen().attrs_at(16, col);
+    EXPECT_TRUE(a.blink);
+    if (GetParam().monochrome) {
+        EXPECT_FALSE(a.bold);
+        EXPECT_FALSE(a.reverse);
+    } else {
+        EXPECT_EQ(p.screen().pc_attr_at(16, col), 0xC7);
+    }
+    EXPECT_EQ(leave(p), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameLook,
+                         ::testing::Values(Look{"xterm-256color", "", false},
+                                           Look{"vt100", "", true},
+                                           Look{"xterm-256color", "NO_COLOR=1", true}),
+                         [](const auto& info) {
+                             return std::string(info.param.monochrome ? "Mono" : "Colour") +
+                                    (*info.param.env ? "NoColor" : "") + std::to_string(info.index);
+                         });
+
+TEST(Exit, EscLeavesACleanTerminalInCookedMode) {
+    pty::Program p;
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    EXPECT_FALSE(p.tty_cooked());
+    p.send_key("ESC");
+    ASSERT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(blank(p.screen())) << p.screen().text();
+    pty::VtScreen::Cursor c = p.screen().cursor();
+    EXPECT_EQ(c.row, 0);
+    EXPECT_EQ(c.col, 0);
+    EXPECT_TRUE(c.visible);
+    EXPECT_TRUE(c.block);  // the default shape is back
+    EXPECT_TRUE(p.tty_cooked());
+    // The key protocols are switched off, attributes reset, auto-wrap on.
+    std::string tail = p.output().substr(p.output().rfind("[ESC]=Exit"));
+    for (const char* seq : {"\x1b[>4;0m", "\x1b[<u", "\x1b[0m", "\x1b[?7h", "\x1b[0 q"})
+        EXPECT_NE(tail.find(seq), std::string::npos) << "missing ESC" << (seq + 1);
+}
+
+TEST(Exit, CtrlCIsAKeyNotAnInterrupt) {
+    pty::Program p;
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    p.send("\x03");
+    EXPECT_EQ(p.wait_exit(300), std::nullopt);
+    EXPECT_EQ(leave(p), 0);
+}
+
+TEST(Exit, SigtermRestoresTheTerminal) {
+    pty::Program p;
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 128 + SIGTERM);
+    EXPECT_TRUE(p.tty_cooked());
+    EXPECT_TRUE(blank(p.screen()));
+    EXPECT_TRUE(p.screen().cursor().visible);
+}
+
+TEST(SmallTerminal, ShowsANoticeUntilEnlarged) {
+    pty::Options o;
+    o.rows = 24;
+    pty::Program p(o);
+    ASSERT_TRUE(p.wait_for_text("DALK needs a terminal of at least 80x25; this one is 80x24."))
+        << p.screen().text();
+    p.resize(25, 80);
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit")) << p.screen().text();
+    EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), finished_screen(), false); }, 2000));
+    EXPECT_FALSE(p.screen().contains("DALK needs"));
+    p.send_key("ESC");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+}  // namespace
