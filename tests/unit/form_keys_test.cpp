@@ -141,6 +141,8 @@ const EditCase EDITS[] = {
 };
 // clang-format on
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class Edits : public SmallForm, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(Edits, GiveTheFieldAndCursor) {
