@@ -12,6 +12,17 @@
 // Conversion codes: 'U' (85) turns a to z into upper case, '0' (48) keeps
 // characters as typed, '9' (57) makes a numeric field: a whole number held
 // right-justified, leading zeros blanked, "0" when empty.
+//
+// Moves to the previous or next field wrap around as Shift-Tab and Tab do:
+// Left and Ctrl-Left from the first position of the first field go to the
+// last field (Backspace is ignored there), Right and Ctrl-Right past the end
+// of the last field go to the first. Ctrl-Left lands on the first character
+// of the word left of the cursor, even when that word starts on the field's
+// second position; Ctrl-Right on the first character of the next word, even
+// in the field's last position. Up or Down with no field in that direction
+// leaves and enters the same field again (its hooks run, insert goes off)
+// with the cursor where it was. Ctrl-R keeps the cursor's position. The
+// read ends with the cursor small again.
 #pragma once
 
 #include <cstdint>
