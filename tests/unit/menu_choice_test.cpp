@@ -121,6 +121,7 @@ const ChoiceCase CHOICES[] = {
     {"RFromReplace", true, 1, {"R"}, 1},
     {"RFromSimulate", true, 2, {"R"}, 1},
     {"LowerRFromSearch", true, 0, {"r"}, 1},
+    {"LowerRFromReplace", true, 1, {"r"}, 1},
     {"LowerRFromSimulate", true, 2, {"r"}, 1},
     {"ACharacterNoItemHasDoesNothing", true, 2, {"X", "-", key::ENTER}, 2},
     {"EnterKeepsTheAction", true, 0, {key::ENTER}, 0},
