@@ -1,11 +1,75 @@
-// Stand-in for the parameter form until the form is built: waits for a key;
-// ESC leaves, any other key completes it as it stands.
 #include "dialogue/param_form.h"
 
-#include "platform/keyboard.h"
+#include <array>
+#include <cstdint>
+
+#include "dialogue/menus.h"
+#include "platform/form.h"
+#include "platform/window.h"
+#include "shared/run_state.h"
 
 namespace dalk {
 
-int read_form() { return kit::GETXCH() == kit::key::ESC ? 1 : 0; }
+namespace {
+
+// A template of n positions of one template character.
+template <int N>
+constexpr std::array<char, N + 1> repeat(char c) {
+    std::array<char, N + 1> t{};
+    for (int i = 0; i < N; ++i) t[i] = c;
+    return t;
+}
+
+constexpr auto NAME25 = repeat<25>('F');
+constexpr auto NAME40 = repeat<40>('F');
+constexpr auto PATTERN12 = repeat<12>('W');
+constexpr auto TEXT50 = repeat<50>('?');
+constexpr auto TEXT44 = repeat<44>('?');
+constexpr auto TEXT11 = repeat<11>('?');
+constexpr const char* YES_NO = "<YN>";
+constexpr const char* LENGTH = "%%";
+
+constexpr int UPPER = 85, AS_TYPED = 48, NUMERIC = 57;
+
+struct FieldSpec {
+    const char* prompt;  // null for none
+    int prow, pcol;
+    int row, col;
+    char* buffer;
+    const char* templ;
+    int conv;
+    int16_t help;
+    void (*before)();
+};
+
+// The thirteen fields in their Tab order, at window positions of the form
+// window.
+const FieldSpec FIELDS[] = {
+    {"Path For Files:", 1, 2, 1, 25, PATH, NAME25.data(), UPPER, 2, nullptr},
+    {"Include Sub-dirs?:", 1, 53, 1, 75, SUBS, YES_NO, UPPER, 3, nullptr},
+    {"File Specs (*.BAT):", 2, 2, 2, 25, F_SPEC[0], PATTERN12.data(), UPPER, 4, nullptr},
+    {nullptr, 0, 0, 2, 43, F_SPEC[1], PATTERN12.data(), UPPER, 4, nullptr},
+    {nullptr, 0, 0, 2, 61, F_SPEC[2], PATTERN12.data(), UPPER, 4, nullptr},
+    {"Search String:", 4, 2, 4, 25, S_FROM, TEXT50.data(), AS_TYPED, 5, nullptr},
+    {"Search String Length:", 5, 2, 5, 25, F_LEN_S, LENGTH, NUMERIC, 6, nullptr},
+    {"Action:", 7, 2, 7, 25, ACTION, TEXT44.data(), AS_TYPED, 7, pick_action},
+    {"Audit Trail File Name:", 8, 2, 8, 25, AUDIT, NAME40.data(), UPPER, 8, nullptr},
+    {nullptr, 0, 0, 8, 67, SUMM, TEXT11.data(), AS_TYPED, 9, pick_summary},
+    {"New     String:", 10, 2, 10, 25, S_TO, TEXT50.data(), AS_TYPED, 10, nullptr},
+    {"New     String Length:", 11, 2, 11, 25, T_LEN_S, LENGTH, NUMERIC, 11, nullptr},
+    {"Is CaSe SiGnIfIcAnT?:", 13, 2, 13, 25, CSE, YES_NO, UPPER, 12, nullptr},
+};
+
+}  // namespace
+
+int read_form() {
+    kit::WINPBEG(27, 79);
+    for (const FieldSpec& f : FIELDS) {
+        if (f.prompt) kit::WPRINTS(f.prow, f.pcol, 30, f.prompt);
+        kit::WINPDEF(f.row, f.col, f.buffer, f.templ, f.conv, 1, nullptr, f.help);
+        if (f.before) kit::WINPFBA(f.before, nullptr);
+    }
+    return kit::WINPREAD();
+}
 
 }  // namespace dalk
