@@ -72,11 +72,12 @@ uint8_t mono(uint8_t a) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             bool ok = s.cp437_at(r, c) == f.ch[r][c];
+            pty::VtScreen::Attrs a = s.attrs_at(r, c);
+            ok = ok && !a.underline;
             if (!monochrome) {
-                ok = ok && s.pc_attr_at(r, c) == f.attr[r][c];
+                ok = ok && s.pc_attr_at(r, c) == f.attr[r][c] && !a.bold && !a.reverse;
             } else {
                 uint8_t m = mono(f.attr[r][c]);
-                pty::VtScreen::Attrs a = s.attrs_at(r, c);
                 ok = ok && a.fg == -1 && a.bg == -1 && a.bold == bool(m & 0x08) &&
                      a.reverse == (m == 0x70 || m == 0xF0) && a.blink == bool(m & 0x80);
             }
