@@ -169,6 +169,7 @@ TEST(Exit, EscLeavesACleanTerminalInCookedMode) {
     pty::Program p;
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
     EXPECT_FALSE(p.tty_cooked());
+    EXPECT_EQ(p.output().rfind("\x1b[>4;1m\x1b[>1u", 0), 0u);  // key protocols asked for first
     p.send_key("ESC");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_TRUE(blank(p.screen())) << p.screen().text();
