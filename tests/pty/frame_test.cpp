@@ -193,15 +193,22 @@ TEST(Exit, CtrlCIsAKeyNotAnInterrupt) {
     EXPECT_EQ(leave(p), 0);
 }
 
-TEST(Exit, SigtermRestoresTheTerminal) {
+class Signal : public ::testing::TestWithParam<int> {};
+
+TEST_P(Signal, RestoresTheTerminalAndEndsByTheSignal) {
     pty::Program p;
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
-    p.signal(SIGTERM);
-    EXPECT_EQ(p.wait_exit(), 128 + SIGTERM);
+    p.signal(GetParam());
+    EXPECT_EQ(p.wait_exit(), 128 + GetParam());
     EXPECT_TRUE(p.tty_cooked());
     EXPECT_TRUE(blank(p.screen()));
     EXPECT_TRUE(p.screen().cursor().visible);
+    EXPECT_NE(p.output().find("\x1b[<u", p.output().rfind("[ESC]=Exit")), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Exit, Signal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(SmallTerminal, ShowsANoticeUntilEnlarged) {
     pty::Options o;
