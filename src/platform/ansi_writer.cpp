@@ -30,11 +30,6 @@ AnsiWriter::Pen AnsiWriter::pen_for(uint8_t attr) const {
             p.fg = ansi_colour(fg);
             p.bg = ansi_colour(bg);
             break;
-        case Colours::EIGHT:
-            p.fg = ansi_colour(fg & 7);
-            p.bg = ansi_colour(bg);
-            p.bold = fg & 8;
-            break;
         case Colours::MONO:
             // A light background is reverse video, intensity is bold, and
             // the monochrome adapter's underline attribute (foreground 1 on

@@ -19,10 +19,10 @@ public:
     virtual void write(const char* bytes, size_t n) = 0;
 };
 
-// How attributes are drawn: 16 colours (bright ones as SGR 90-97), 8
-// colours (bright foregrounds as bold), or none (bold, underline, reverse
-// and blink stand for the monochrome attributes).
-enum class Colours { MONO, EIGHT, SIXTEEN };
+// How attributes are drawn: in 16 colours (the bright ones as SGR 90-97),
+// or without colours (bold, underline, reverse and blink stand for the
+// monochrome attributes).
+enum class Colours { MONO, SIXTEEN };
 
 class AnsiWriter {
 public:

@@ -171,10 +171,8 @@ struct Params {
 }  // namespace
 
 void KeyDecoder::feed(const char* bytes, size_t n, int64_t now_ms) {
-    if (head_ == bytes_.size()) {
-        bytes_.clear();
-        head_ = 0;
-    }
+    bytes_.erase(0, head_);  // what was decoded; at most a sequence's start remains
+    head_ = 0;
     bytes_.append(bytes, n);
     fed_at_ = now_ms;
 }

@@ -107,9 +107,7 @@ private:
     void service() {
         bool resized = tty::take_resized();
         bool continued = tty::take_continued();
-        if (!resized && !continued) return;
-        tty::drain_wake();
-        check_size();
+        if (resized || continued) check_size();
     }
 
     void check_size() {
@@ -128,7 +126,7 @@ private:
         int n = std::snprintf(text, sizeof text,
                               "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h"
                               "DALK needs a terminal of at least %dx%d; this one is %dx%d. "
-                              "Please enlarge it (Ctrl-C quits).\x1b[?7l",
+                              "Please enlarge it.\r\n(Ctrl-C quits.)\x1b[?7l",
                               kit::COLS, kit::ROWS, cols, rows);
         out_.write(text, static_cast<size_t>(n));
     }
@@ -149,7 +147,10 @@ private:
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             tty::die_by(SIGHUP);  // the terminal has gone away
         }
-        if (fds[1].revents) service();
+        if (fds[1].revents) {
+            tty::drain_wake();
+            service();
+        }
     }
 
     // While the screen cannot be shown keys are dropped; Ctrl-C then quits,

@@ -1,5 +1,12 @@
 // The real terminal: raw mode on the controlling terminal, the screen grid
 // shown through ANSI sequences, keys decoded into DOS key codes.
+//
+// The screen is sent at most about 60 times a second while it changes, and
+// always before a key is awaited; code that draws and then works long
+// without reading or polling keys should call kit::screen_show(). In raw
+// mode Ctrl-C and Ctrl-Z are ordinary keys. A terminal smaller than 80x25
+// shows a notice instead of the screen; keys are then dropped (Ctrl-C
+// quits) until it is enlarged, and the screen is repainted.
 #pragma once
 
 namespace term {

@@ -19,8 +19,7 @@ Colours terminal_colours(int fd) {
     if (setupterm(nullptr, fd, &err) != OK) return Colours::SIXTEEN;
     int n = tigetnum(const_cast<char*>("colors"));
     del_curterm(cur_term);
-    if (n <= 0) return Colours::MONO;
-    return n < 16 ? Colours::EIGHT : Colours::SIXTEEN;
+    return n > 0 ? Colours::SIXTEEN : Colours::MONO;
 }
 
 }  // namespace term

@@ -6,9 +6,10 @@
 namespace term {
 
 // No colours when NO_COLOR is set and not empty, or when the terminfo entry
-// of TERM has no colour count (vt100, vt220, xterm-mono, dumb); 8 colours
-// when it counts fewer than 16; else 16. A terminal that terminfo does not
-// know is taken to have 16 colours, as every current emulator has.
+// of TERM has no colour count (vt100, vt220, xterm-mono, dumb); else 16,
+// also where terminfo counts 8 (xterm, screen, linux all show SGR 90-97).
+// A terminal that terminfo does not know is taken to have colours, as every
+// current emulator has.
 Colours terminal_colours(int fd);
 
 }  // namespace term

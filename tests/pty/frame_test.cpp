@@ -72,11 +72,12 @@ uint8_t mono(uint8_t a) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             bool ok = s.cp437_at(r, c) == f.ch[r][c];
+            pty::VtScreen::Attrs a = s.attrs_at(r, c);
+            ok = ok && !a.underline;
             if (!monochrome) {
-                ok = ok && s.pc_attr_at(r, c) == f.attr[r][c];
+                ok = ok && s.pc_attr_at(r, c) == f.attr[r][c] && !a.bold && !a.reverse;
             } else {
                 uint8_t m = mono(f.attr[r][c]);
-                pty::VtScreen::Attrs a = s.attrs_at(r, c);
                 ok = ok && a.fg == -1 && a.bg == -1 && a.bold == bool(m & 0x08) &&
                      a.reverse == (m == 0x70 || m == 0xF0) && a.blink == bool(m & 0x80);
             }
@@ -168,6 +169,7 @@ TEST(Exit, EscLeavesACleanTerminalInCookedMode) {
     pty::Program p;
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
     EXPECT_FALSE(p.tty_cooked());
+    EXPECT_EQ(p.output().rfind("\x1b[>4;1m\x1b[>1u", 0), 0u);  // key protocols asked for first
     p.send_key("ESC");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_TRUE(blank(p.screen())) << p.screen().text();
@@ -191,15 +193,22 @@ TEST(Exit, CtrlCIsAKeyNotAnInterrupt) {
     EXPECT_EQ(leave(p), 0);
 }
 
-TEST(Exit, SigtermRestoresTheTerminal) {
+class Signal : public ::testing::TestWithParam<int> {};
+
+TEST_P(Signal, RestoresTheTerminalAndEndsByTheSignal) {
     pty::Program p;
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
-    p.signal(SIGTERM);
-    EXPECT_EQ(p.wait_exit(), 128 + SIGTERM);
+    p.signal(GetParam());
+    EXPECT_EQ(p.wait_exit(), 128 + GetParam());
     EXPECT_TRUE(p.tty_cooked());
     EXPECT_TRUE(blank(p.screen()));
     EXPECT_TRUE(p.screen().cursor().visible);
+    EXPECT_NE(p.output().find("\x1b[<u", p.output().rfind("[ESC]=Exit")), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Exit, Signal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(SmallTerminal, ShowsANoticeUntilEnlarged) {
     pty::Options o;

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -200,6 +201,8 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
         int slave = dup(slave_);  // login_tty closes it; the dup drops FD_CLOEXEC
         if (login_tty(slave) != 0 || chdir(dir_.c_str()) != 0) _exit(126);
         for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
+        rlimit no_core{0, 0};  // a program ended by a crash signal leaves no core file
+        setrlimit(RLIMIT_CORE, &no_core);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

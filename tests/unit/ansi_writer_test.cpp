@@ -130,12 +130,6 @@ TEST(WriterColours, SixteenColours) {
     });
 }
 
-TEST(WriterColours, EightColoursUseBoldForBright) {
-    expect_sgr(term::Colours::EIGHT, {
-        {0x0F, "\x1b[1m"}, {0x1E, "\x1b[1;33;44m"}, {0x4E, "\x1b[1;33;41m"}, {0x47, "\x1b[41m"},
-    });
-}
-
 TEST(WriterColours, MonochromeUsesBoldReverseBlinkUnderline) {
     expect_sgr(term::Colours::MONO, {
         {0x07, ""}, {0x0F, "\x1b[1m"}, {0x70, "\x1b[7m"}, {0x87, "\x1b[5m"},
