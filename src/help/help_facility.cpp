@@ -77,7 +77,7 @@ void show_category(int16_t category) {
     }
     dalk::DosHelpBytes bytes(stream);
     dalk::HelpFile file(bytes);
-    if (file.find(category)) {
+    if (file.find_number(category)) {
         dalk::show_pages(file, def.look);
     } else {
         char number[8];

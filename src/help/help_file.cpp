@@ -61,11 +61,11 @@ bool HelpFile::find_record(Match match) {
     return false;
 }
 
-bool HelpFile::find(int16_t number) {
+bool HelpFile::find_number(int16_t number) {
     return find_record([number](int16_t n, const char*) { return n == number; });
 }
 
-bool HelpFile::find(const char* name) {
+bool HelpFile::find_name(const char* name) {
     return find_record([name](int16_t, const char* field) { return same_name(field, name); });
 }
 

@@ -26,8 +26,8 @@ public:
     // either case); the first record that matches wins. When it is found,
     // reading stands at its first line and it becomes the category that
     // go_to_page pages through; when not, that category is kept.
-    bool find(int16_t number);
-    bool find(const char* name);
+    bool find_number(int16_t number);
+    bool find_name(const char* name);
 
     // Reads the next line. A page break ends a page; an end line, the end
     // of the file or a last line cut short by it ends the category.

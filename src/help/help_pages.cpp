@@ -97,7 +97,7 @@ void show_pages(HelpFile& file, const HelpLook& look) {
             }
             if (step == Step::follow) {
                 const char* name = links.link[chosen].text;
-                if (!file.find(name)) {
+                if (!file.find_name(name)) {
                     out.write_message("Help category not found:  ");
                     out.write_message(name);
                     out.write_message("\nPress a key to continue.");
