@@ -54,7 +54,7 @@ bool HelpFile::find_record(Match match) {
         if (match(static_cast<int16_t>(little_endian(record + fmt::NUMBER_AT, 2)),
                   record + fmt::NAME_AT)) {
             start_ = position;
-            bytes_.seek(position);
+            at_text_ = bytes_.seek(position);
             return true;
         }
     }
@@ -70,7 +70,7 @@ bool HelpFile::find_name(const char* name) {
 }
 
 HelpLineKind HelpFile::read_line(HelpLine& line) {
-    line.length = bytes_.read(line.bytes, fmt::LINE_LIMIT);
+    line.length = at_text_ ? bytes_.read(line.bytes, fmt::LINE_LIMIT) : 0;
     line.bytes[line.length] = '\0';
     if (line.length == 0) return HelpLineKind::end;
     // Shorter than a full piece and without its LF: the file ended in it.
@@ -82,7 +82,7 @@ HelpLineKind HelpFile::read_line(HelpLine& line) {
 }
 
 int HelpFile::go_to_page(int k) {
-    bytes_.seek(start_);
+    at_text_ = bytes_.seek(start_);
     long page_start = start_;
     int reached = 0;
     HelpLine line;

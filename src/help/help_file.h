@@ -44,6 +44,9 @@ private:
 
     HelpBytes& bytes_;
     long start_ = 0;  // text position of the category found last
+    // False when that position cannot be reached (a negative one): the
+    // category then reads as empty.
+    bool at_text_ = true;
 };
 
 }  // namespace dalk

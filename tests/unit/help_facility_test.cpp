@@ -12,7 +12,10 @@
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "shared/notice.h"
+#include "help_fixture.h"
+#include "platform/dos.h"
 #include "support/headless.h"
+#include "support/temp_tree.h"
 
 using namespace kit;
 
@@ -208,4 +211,129 @@ TEST(HelpFacility, TheHelpFileLiesBesideTheProgram) {
         EXPECT_EQ(dalk::help_file_path(c.program.c_str(), name, sizeof name), c.ok) << c.program;
         EXPECT_EQ(name, c.name) << c.program;
     }
+}
+
+namespace {
+
+// A help file in a temporary directory, and help registered with it.
+struct WithFile {
+    test::TempTree tree;
+    std::string name;
+    explicit WithFile(const std::string& bytes) : name(tree.dos() + "\\DALK.HLP") {
+        tree.write("DALK.HLP", bytes);
+    }
+};
+
+const std::string SAMPLE = helptest::help_image({
+    {5, "Search String", "The text to look for.\r\n*P\r\nSecond page.\r\n*E\r\n"},
+    {1, "Using DALK", "Fields: ^Search String^ and ^Nowhere^\r\n*E\r\n"},
+});
+
+}  // namespace
+
+TEST(HelpFacility, F1ShowsTheCurrentCategoryAndEscPutsTheScreenBack) {
+    WithFile f(SAMPLE);
+    Facility h(f.name.c_str());
+    WHELPCAT(5);
+    Snapshot before;
+    h.steps = {{[] {
+                    EXPECT_EQ(interior(0, 22), "The text to look for. ");
+                    EXPECT_EQ(test::attr_at(6, 6), 71);
+                    EXPECT_EQ(test::row_text(21, 57, 65), std::string(5, '\xC4') + "PgDn");
+                },
+                key::PGDN},
+               {[] {
+                    EXPECT_EQ(interior(0, 22), "Second page.          ");
+                    EXPECT_EQ(test::row_text(21, 57, 65), std::string(5, '\xC4') + "PgUp");
+                },
+                key::ESC},
+               {[&] { EXPECT_TRUE(Snapshot() == before); }, key::ENTER}};
+    h.screen.keys.type(key::F1);
+    EXPECT_EQ(GETXCH(), key::ENTER);
+    EXPECT_EQ(h.done, 3u);
+    EXPECT_EQ(current_help_category(), 5);
+}
+
+TEST(HelpFacility, ALinkIsFollowedAndAMissingOneReported) {
+    WithFile f(SAMPLE);
+    Facility h(f.name.c_str());
+    WHELPCAT(1);
+    h.steps = {{[] {
+                    EXPECT_EQ(interior(0, 38), "Fields: Search String and Nowhere     ");
+                    EXPECT_EQ(test::attr_at(6, 6 + 8), 31);   // highlighted
+                    EXPECT_EQ(test::attr_at(6, 6 + 26), 79);  // the other link
+                },
+                key::END},
+               {[] {}, key::ENTER},
+               {[] {
+                    EXPECT_EQ(interior(1, 34), "Help category not found:  Nowhere ");
+                    EXPECT_EQ(interior(2, 24), "Press a key to continue.");
+                },
+                key::ENTER},
+               {[] {
+                    EXPECT_EQ(interior(1, 10), std::string(10, ' '));
+                    EXPECT_EQ(test::attr_at(6, 6 + 8), 31);  // the page again, first link lit
+                },
+                0x1F73 /* s: onto Search String, not followed */},
+               {[] { EXPECT_EQ(test::attr_at(6, 6 + 8), 31); }, key::ENTER},
+               {[] { EXPECT_EQ(interior(0, 22), "The text to look for. "); }, key::ESC},
+               {[] {}, key::ESC}};
+    h.screen.keys.type(key::F1);
+    EXPECT_EQ(GETXCH(), key::ESC);
+    EXPECT_EQ(h.done, 7u);
+}
+
+TEST(HelpFacility, OnAMonochromeDisplayTheHighlightIsTheReversedLink) {
+    WithFile f(SAMPLE);
+    Facility h(f.name.c_str());
+    h.screen.display.mono = true;
+    VIDEOINIT();
+    WHELPDEF(h.file, key::F1, 64, 71, 79, 31, shadow_hook);
+    WHELPCAT(1);
+    h.steps = {{[] {
+                    EXPECT_EQ(test::attr_at(6, 6 + 8), mono_attr(reverse_attr(mono_attr(79))));
+                    EXPECT_EQ(test::attr_at(6, 6 + 26), mono_attr(79));
+                    EXPECT_EQ(test::attr_at(6, 6), mono_attr(71));
+                },
+                key::ESC},
+               {[] {}, key::ESC}};
+    h.screen.keys.type(key::F1);
+    GETXCH();
+    EXPECT_EQ(h.done, 2u);
+}
+
+TEST(HelpFacility, ACategoryMissingFromTheIndexIsReported) {
+    struct Case { std::string bytes; int16_t category; } cases[] = {
+        {SAMPLE, 42},
+        // Without its "*I" line no category is found at all.
+        {"*X\r\n" + SAMPLE.substr(4), 5},
+        {"", 5},
+    };
+    for (const Case& c : cases) {
+        WithFile f(c.bytes);
+        Facility h(f.name.c_str());
+        WHELPCAT(c.category);
+        std::string says = "Help category not found:  " + std::to_string(c.category) + " ";
+        h.steps = {{[&] {
+                        EXPECT_EQ(interior(0, static_cast<int>(says.size())), says);
+                        EXPECT_EQ(interior(1, 24), "Press a key to continue.");
+                    },
+                    key::ESC},
+                   {[] {}, key::ESC}};
+        h.screen.keys.type(key::F1);
+        GETXCH();
+        EXPECT_EQ(h.done, 2u);
+    }
+}
+
+TEST(HelpFacility, TheHelpFileIsLookedForBesideTheProgram) {
+    test::Headless screen;
+    char own[200];
+    ASSERT_TRUE(dos::own_path(own, sizeof own));
+    std::string expected = own;
+    expected = expected.substr(0, expected.rfind('\\') + 1) + "DALK.HLP";
+    dalk::install_notice_hooks({[](const char*) {}, nullptr});
+    dalk::find_help_file();
+    dalk::install_notice_hooks({});
+    EXPECT_EQ(dalk::HLPNAME, expected);
 }

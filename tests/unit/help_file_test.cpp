@@ -109,6 +109,18 @@ TEST(HelpFile, NameFieldWithoutTerminatorIsThirtyCharacters) {
     EXPECT_FALSE(f.find_name(thirty.substr(0, 29).c_str()));
 }
 
+TEST(HelpFile, ATextPositionOutsideTheFileGivesAnEmptyCategory) {
+    for (int32_t position : {-5, 100000}) {
+        MemoryBytes bytes("*I\r\n" + record(1, "Bad", position) + record(0, "", -1) + "text\r\n*E\r\n");
+        HelpFile f(bytes);
+        ASSERT_TRUE(f.find_number(1));
+        HelpLine line;
+        EXPECT_EQ(f.read_line(line), HelpLineKind::end) << position;
+        EXPECT_EQ(f.go_to_page(3), 0);
+        EXPECT_EQ(f.read_line(line), HelpLineKind::end) << position;
+    }
+}
+
 TEST(HelpFile, LinesAreReadInPiecesOf79Bytes) {
     std::string hundred(100, 'x');
     MemoryBytes bytes(help_image({{1, "Long", hundred + "\r\n*E\r\n"}}));
