@@ -103,7 +103,12 @@ void keep(const std::string& dir, std::shared_ptr<Table> table) {
 }
 
 // The cached table of dir brought up to date with a change this program has
-// just made; null when there is none or the directory has moved.
+// just made; null when there is none or the directory has moved. The table
+// takes the directory's new time stamps as its own: reading it again after
+// each change of ours would make a run that creates and deletes its work
+// file beside many files quadratic. The price: a change by another process
+// in the same clock tick as one of ours stays unseen until the directory
+// changes again.
 Table* updated(const std::string& dir) {
     auto it = slot_of(dir);
     if (it == cache.end()) return nullptr;
@@ -120,7 +125,7 @@ Table* updated(const std::string& dir) {
 
 }  // namespace
 
-std::shared_ptr<Table> dir_table(const std::string& dir, bool exact) {
+std::shared_ptr<Table> dir_table(const std::string& dir) {
     struct stat st;
     auto it = slot_of(dir);
     int status = lstat(dir.c_str(), &st);
@@ -129,7 +134,7 @@ std::shared_ptr<Table> dir_table(const std::string& dir, bool exact) {
         if (it != cache.end()) cache.erase(it);
         return nullptr;
     }
-    if (it != cache.end() && same_status(*it->table, st) && !(exact && it->table->racy)) {
+    if (it != cache.end() && same_status(*it->table, st) && !it->table->racy) {
         std::shared_ptr<Table> t = it->table;
         if (it != cache.begin()) std::rotate(cache.begin(), it, it + 1);
         return t;
@@ -148,11 +153,6 @@ const DirEntry* find_entry(const std::string& dir, std::string_view dos,
     table = dir_table(dir);
     if (!table) return nullptr;
     const DirEntry* e = table->find(dos);
-    if (!e && table->racy) {
-        table = dir_table(dir, true);
-        if (!table) return nullptr;
-        e = table->find(dos);
-    }
     if (!e) errno = ENOENT;
     return e;
 }
