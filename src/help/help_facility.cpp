@@ -1,7 +1,6 @@
 // The kit's help facility: the registration (WHELPDEF, WHELPWIN) and what
 // the help key does when it is read from the keyboard.
 #include <cstdio>
-#include <cstring>
 
 #include "help/dos_help_bytes.h"
 #include "help/help.h"

@@ -8,14 +8,11 @@ namespace fmt = help_format;
 
 namespace {
 
-// Only the letters a-z and A-Z are taken as equal in either case.
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The record's name (zero-terminated within its field) against a link text.
 bool same_name(const char* field, const char* name) {
     int i = 0;
     for (; i < fmt::NAME_SIZE && field[i] != '\0'; ++i)
-        if (fold(field[i]) != fold(name[i])) return false;
+        if (fmt::fold_letter(field[i]) != fmt::fold_letter(name[i])) return false;
     return name[i] == '\0';
 }
 

@@ -42,6 +42,10 @@ constexpr int command_arguments(char command) {
     }
 }
 
+// Names and link texts are compared with only the letters a-z and A-Z
+// taken as equal in either case.
+inline char fold_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Whether a line read is a page break ("*P") or an end line ("*E"), the
 // letter in either case.
 inline bool is_marker(const char* line, char letter) {

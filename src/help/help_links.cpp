@@ -6,9 +6,9 @@
 
 namespace dalk {
 
-namespace {
+namespace fmt = help_format;
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+namespace {
 
 // Twice the link's middle column, so that no half is lost.
 int middle2(const HelpLink& l) { return 2 * l.col + l.length - 1; }
@@ -40,7 +40,7 @@ int vertical(const HelpLinks& links, int current, int step) {
 int by_letter(const HelpLinks& links, int current, char ch) {
     for (int i = 1; i <= links.count; ++i) {
         int j = (current + i) % links.count;
-        if (fold(links.link[j].text[0]) == fold(ch)) return j;
+        if (fmt::fold_letter(links.link[j].text[0]) == fmt::fold_letter(ch)) return j;
     }
     return current;
 }

@@ -37,7 +37,7 @@ struct Encoded {
     std::vector<std::string> links;
 };
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) { return fmt::fold_letter(c); }
 
 bool same_name(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
