@@ -17,6 +17,23 @@ constexpr int HINT_WIDTH = 9;
 
 enum class Step { leave, previous, next, follow };
 
+// The paging hint on the window's bottom border: "PgUp/PgDn", or "PgDn" or
+// "PgUp" after five border characters, or the border whole.
+void write_paging_hint(bool first, bool last, uint8_t attr) {
+    kit::Window* w = kit::active_window();
+    if (!w || !w->border) return;
+    const char* text = first && last ? "" : first ? "PgDn" : last ? "PgUp" : "PgUp/PgDn";
+    int fill = HINT_WIDTH - static_cast<int>(std::strlen(text));
+    uint8_t side = kit::_BOX_TABLE[w->style][kit::BOTTOM];
+    uint8_t a = kit::map_attr(attr);
+    for (int i = 0; i < HINT_WIDTH; ++i) {
+        int col = w->c1 + HINT_OFFSET + i;
+        if (col >= w->c2) break;
+        kit::put_cell(w->r2, col, i < fill ? side : static_cast<uint8_t>(text[i - fill]), a);
+    }
+    kit::screen_changed();
+}
+
 // Writes the lines of the page at which the file stands; true when a page
 // break ended it (more pages follow).
 bool write_page(HelpFile& file, HelpWriter& out, HelpLinks& links) {
@@ -63,21 +80,6 @@ Step link_menu(const HelpLinks& links, bool first, bool last, const HelpLook& lo
 }
 
 }  // namespace
-
-void write_paging_hint(bool first, bool last, uint8_t attr) {
-    kit::Window* w = kit::active_window();
-    if (!w || !w->border) return;
-    const char* text = first && last ? "" : first ? "PgDn" : last ? "PgUp" : "PgUp/PgDn";
-    int fill = HINT_WIDTH - static_cast<int>(std::strlen(text));
-    uint8_t side = kit::_BOX_TABLE[w->style][kit::BOTTOM];
-    uint8_t a = kit::map_attr(attr);
-    for (int i = 0; i < HINT_WIDTH; ++i) {
-        int col = w->c1 + HINT_OFFSET + i;
-        if (col >= w->c2) break;
-        kit::put_cell(w->r2, col, i < fill ? side : static_cast<uint8_t>(text[i - fill]), a);
-    }
-    kit::screen_changed();
-}
 
 void show_pages(HelpFile& file, const HelpLook& look) {
     HelpWriter out(look.text, look.window);

@@ -20,8 +20,4 @@ struct HelpLook {
 // window, from its first page.
 void show_pages(HelpFile& file, const HelpLook& look);
 
-// Writes the paging hint on the active window's bottom border: "PgUp/PgDn",
-// "PgDn" or "PgUp" after five border characters, or the border whole.
-void write_paging_hint(bool first, bool last, uint8_t attr);
-
 }  // namespace dalk
