@@ -10,7 +10,11 @@ namespace dalk {
 extern char HLPNAME[128];
 
 // Builds HLPNAME from the program's own directory; warns in the message box
-// when the file cannot be opened.
+// with "Unable to open help file" when the file cannot be opened. A program
+// path without a backslash gives "DALK.HLP" alone (the current directory);
+// one that cannot be had, or that is too long for the help file's path to
+// fit in HLPNAME, leaves HLPNAME empty, so that the warning follows and F1
+// reports the help file as not found.
 void find_help_file();
 
 }  // namespace dalk
@@ -23,7 +27,8 @@ namespace kit {
 // A null file name removes the registration and unbinds the key.
 void WHELPDEF(char* file, KeyCode key, int wattr, int tattr, int lattr, int hattr,
               void (*open_hook)());
-// Sets the help window's rectangle, border style and whether it has a title.
+// Sets the help window's rectangle, border style and whether it has a title
+// (until it is called: rows 3 to 21, columns 8 to 71, single line, title).
 void WHELPWIN(int srow, int scol, int erow, int ecol, int btype, int title);
 
 }  // namespace kit

@@ -19,6 +19,10 @@ void screen_show() {
     if (current_display) current_display->show();
 }
 
+void screen_beep() {
+    if (current_display) current_display->beep();
+}
+
 void screen_clear(uint8_t attr) {
     for (auto& row : SCREEN.cell)
         for (auto& c : row) c = Cell{' ', attr};

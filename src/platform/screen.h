@@ -53,6 +53,8 @@ public:
     virtual void show() = 0;
     // True when the display has no colours: attributes are then mapped.
     virtual bool monochrome() const = 0;
+    // Sounds the bell.
+    virtual void beep() {}
 };
 
 // Installs the display (null for none); the kit notifies it of changes.
@@ -63,6 +65,8 @@ Display* display();
 void screen_changed();
 // Make the display show the grid now.
 void screen_show();
+// Make the display sound its bell.
+void screen_beep();
 
 // Blanks the whole grid in one attribute and homes the cursor.
 void screen_clear(uint8_t attr);

@@ -36,8 +36,10 @@ public:
     void changed() override {}
     void show() override { ++shows; }
     bool monochrome() const override { return mono; }
+    void beep() override { ++beeps; }
     bool mono;
     int shows = 0;
+    int beeps = 0;
 };
 
 // Installs a fresh screen, kit, display and keyboard for one test, and puts
