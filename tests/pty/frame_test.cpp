@@ -32,8 +32,20 @@ void ruled_row(Frame& f, int row, uint8_t left, uint8_t line, uint8_t right, uin
     for (int c = 0; c < COLS; ++c) f.attr[row][c] = attr;
 }
 
-// The screen after start-up, cell by cell (code page 437 and PC attributes).
-Frame finished_screen() {
+// The monochrome form of an attribute: a light background is black on
+// light grey; otherwise light grey or white (intensity kept) on black.
+uint8_t mono(uint8_t a) {
+    uint8_t blink = a & 0x80;
+    int bg = a >> 4 & 7;
+    if (bg == 2 || bg == 3 || bg == 6 || bg == 7) return blink | 0x70;
+    int fg = (a & 0x0F) == 8 ? 0 : a & 0x0F;
+    return static_cast<uint8_t>(blink | 0x07 | (fg & 8));
+}
+
+// The first screen, cell by cell (code page 437 and PC attributes, mapped
+// for a monochrome display): the frame, and the form as it first opens with
+// the cursor in its first field.
+Frame first_screen(bool monochrome) {
     Frame f;
     std::memset(f.ch, ' ', sizeof f.ch);
     ruled_row(f, 0, 0xDA, 0xC4, 0xBF, 0x4E);
@@ -51,17 +63,37 @@ Frame finished_screen() {
     ruled_row(f, 24, ' ', ' ', ' ', 0x4F);
     text_at(f, 24, 1, "[F1]=Help", 0x4F);
     text_at(f, 24, 69, "[ESC]=Exit", 0x4F);
+    struct Prompt {
+        int row, col;
+        const char* text;
+    } prompts[] = {
+        {5, 2, "Path For Files:"},        {5, 53, "Include Sub-dirs?:"},
+        {6, 2, "File Specs (*.BAT):"},    {8, 2, "Search String:"},
+        {9, 2, "Search String Length:"},  {11, 2, "Action:"},
+        {12, 2, "Audit Trail File Name:"}, {14, 2, "New     String:"},
+        {15, 2, "New     String Length:"}, {17, 2, "Is CaSe SiGnIfIcAnT?:"},
+    };
+    for (const Prompt& p : prompts) text_at(f, p.row, p.col, p.text, 0x1E);
+    if (monochrome)
+        for (int r = 0; r < ROWS; ++r)
+            for (int c = 0; c < COLS; ++c) f.attr[r][c] = mono(f.attr[r][c]);
+    struct Field {
+        int row, col, length;
+        const char* text;
+    } fields[] = {
+        {5, 25, 25, ""},  {5, 75, 1, "Y"},  {6, 25, 12, ""}, {6, 43, 12, ""}, {6, 61, 12, ""},
+        {8, 25, 50, ""},  {9, 25, 2, " 0"}, {11, 25, 44, "Simulate - Log shows updates, but none done"},
+        {12, 25, 40, "DALK.LOG"}, {12, 67, 11, "In Detail "}, {14, 25, 50, ""},
+        {15, 25, 2, " 0"}, {17, 25, 1, "Y"},
+    };
+    // The field being edited, and the others: on a monochrome display the
+    // reverse of the edited field's look.
+    uint8_t editing = monochrome ? 0x0F : 0x4F, other = monochrome ? 0x70 : 0x1B;
+    for (const Field& fd : fields) {
+        std::string text = fd.text + std::string(fd.length - std::strlen(fd.text), ' ');
+        text_at(f, fd.row, fd.col, text.c_str(), &fd == fields ? editing : other);
+    }
     return f;
-}
-
-// The monochrome form of an attribute: a light background is black on
-// light grey; otherwise light grey or white (intensity kept) on black.
-uint8_t mono(uint8_t a) {
-    uint8_t blink = a & 0x80;
-    int bg = a >> 4 & 7;
-    if (bg == 2 || bg == 3 || bg == 6 || bg == 7) return blink | 0x70;
-    int fg = (a & 0x0F) == 8 ? 0 : a & 0x0F;
-    return static_cast<uint8_t>(blink | 0x07 | (fg & 8));
 }
 
 // Every cell's character; and its colours, or (monochrome) the terminal's
@@ -77,7 +109,7 @@ uint8_t mono(uint8_t a) {
             if (!monochrome) {
                 ok = ok && s.pc_attr_at(r, c) == f.attr[r][c] && !a.bold && !a.reverse;
             } else {
-                uint8_t m = mono(f.attr[r][c]);
+                uint8_t m = f.attr[r][c];
                 ok = ok && a.fg == -1 && a.bg == -1 && a.bold == bool(m & 0x08) &&
                      a.reverse == (m == 0x70 || m == 0xF0) && a.blink == bool(m & 0x80);
             }
@@ -122,13 +154,13 @@ void PrintTo(const Look& l, std::ostream* os) { *os << "TERM=" << l.term << " " 
 
 class FrameLook : public ::testing::TestWithParam<Look> {};
 
-TEST_P(FrameLook, ShowsTheFinishedScreen) {
+TEST_P(FrameLook, ShowsTheFrameAndTheFirstForm) {
     pty::Options o;
     o.term = GetParam().term;
     if (*GetParam().env) o.env = {GetParam().env};
     pty::Program p(o);
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit")) << p.screen().text();
-    Frame f = finished_screen();
+    Frame f = first_screen(GetParam().monochrome);
     EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), f, GetParam().monochrome); }, 2000));
     EXPECT_TRUE(shows(p.screen(), f, GetParam().monochrome));
     EXPECT_EQ(leave(p), 0);
@@ -218,7 +250,7 @@ TEST(SmallTerminal, ShowsANoticeUntilEnlarged) {
         << p.screen().text();
     p.resize(25, 80);
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit")) << p.screen().text();
-    EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), finished_screen(), false); }, 2000));
+    EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), first_screen(false), false); }, 2000));
     EXPECT_FALSE(p.screen().contains("DALK needs"));
     p.send_key("ESC");
     EXPECT_EQ(p.wait_exit(), 0);
