@@ -39,16 +39,10 @@ bool same_status(const Table& t, const struct stat& st) {
 // Reads every entry name of dir (one getdents pass) and gives them their
 // DOS names.
 bool read_table(const std::string& dir, Table& t) {
-    int fd = open_no_links(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
+    HostFd fd(open_no_links(dir.c_str(), O_RDONLY | O_DIRECTORY));
     timespec start = coarse_now();
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int e = errno;
-        close(fd);
-        errno = e;
-        return false;
-    }
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return false;
     t.dev = st.st_dev;
     t.ino = st.st_ino;
     t.mtime = st.st_mtim;
@@ -57,14 +51,9 @@ bool read_table(const std::string& dir, Table& t) {
 
     static char buf[1 << 16];
     for (;;) {
-        ssize_t n = getdents64(fd, buf, sizeof buf);
+        ssize_t n = getdents64(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            close(fd);
-            errno = e;
-            return false;
-        }
+        if (n < 0) return false;
         if (n == 0) break;
         for (ssize_t off = 0; off < n;) {
             auto* d = reinterpret_cast<dirent64*>(buf + off);
@@ -74,7 +63,6 @@ bool read_table(const std::string& dir, Table& t) {
             t.entries.push_back(DirEntry{std::string(name), {}, d->d_type});
         }
     }
-    close(fd);
 
     std::sort(t.entries.begin(), t.entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.real < b.real; });
