@@ -82,7 +82,22 @@ VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
-void VtScreen::feed(const char* bytes, size_t n) { vterm_input_write(vt_, bytes, n); }
+// libvterm loses a UTF-8 character whose bytes are split over two writes
+// after plain text, so a character cut off at the end of a read is held
+// back until its remaining bytes arrive.
+void VtScreen::feed(const char* bytes, size_t n) {
+    pending_.append(bytes, n);
+    size_t whole = pending_.size();
+    for (size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
+        unsigned char c = static_cast<unsigned char>(pending_[pending_.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (static_cast<size_t>(length) > back) whole = pending_.size() - back;
+        break;
+    }
+    vterm_input_write(vt_, pending_.data(), whole);
+    pending_.erase(0, whole);
+}
 
 void VtScreen::resize(int rows, int cols) {
     rows_ = rows;

@@ -73,6 +73,7 @@ private:
     int rows_, cols_;
     bool cursor_visible_ = true;
     bool cursor_block_ = true;
+    std::string pending_;  // the start of a UTF-8 character not yet whole
 };
 
 struct Options {
