@@ -53,12 +53,24 @@ void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
 // A stream: text mode ("r", "w", "at") drops CRs and stops at the first
 // Ctrl-Z on reading and turns LF into CR-LF on writing; binary mode ("rb")
 // reads the bytes as they are.
+// Also wanted by the engine:
+// - "wb": binary writing, emptying the file as "w" does (same inode, mode,
+//   owner and links), the bytes written as they are;
+// - "wx": text writing to a new file only: fails when anything exists under
+//   the name (a symbolic link included, which is never followed), and the
+//   file is readable and writable by the user alone.
 struct Stream;
 
 Stream* fopen(const char* name, const char* mode);
 // At most limit - 1 characters, up to and including an LF; null when
 // nothing was read (end of file or a read error: see ferror).
 char* fgets(char* buf, int limit, Stream* s);
+// The same read, returning the number of characters stored (a NUL byte read
+// from the file counts like any other), 0 when nothing was read.
+int fgets_len(char* buf, int limit, Stream* s);
+// Binary streams: reads up to n bytes into buf; the number read, 0 at the
+// end of the file or after a read error (see ferror).
+size_t fread(char* buf, size_t n, Stream* s);
 // 0 or more on success, EOF (-1) when the write failed.
 int fputs(const char* text, Stream* s);
 // Writes exactly n bytes of text (LF written as CR-LF in text mode).
@@ -77,6 +89,9 @@ int rename(const char* from, const char* to);
 
 // Whether the stream and the current entry of blk are the same host file.
 bool same_file(const Stream* s, const ffblk* blk);
+// Whether the file that name designates now and the current entry of blk
+// are the same host file (false when the name designates nothing).
+bool same_file(const char* name, const ffblk* blk);
 
 // Opens a file handle for reading (mode 1) and closes it: 0 on success.
 int _dos_open(const char* path, unsigned mode, int* handle);
