@@ -87,7 +87,7 @@ void copy_file_back() {
         fail_on("Unable to create:", PATH_FILE);
     }
     for (;;) {
-        size_t n = dos::fread(BFR, sizeof BFR, IN);
+        size_t n = dos::fread(BFR, 1, sizeof BFR, IN);
         if (n == 0) {
             if (dos::ferror(IN)) {
                 std::snprintf(MSG, sizeof MSG, "%s %s", "Unable to read:", TEMP_FILE);

@@ -68,9 +68,9 @@ char* fgets(char* buf, int limit, Stream* s);
 // The same read, returning the number of characters stored (a NUL byte read
 // from the file counts like any other), 0 when nothing was read.
 int fgets_len(char* buf, int limit, Stream* s);
-// Binary streams: reads up to n bytes into buf; the number read, 0 at the
-// end of the file or after a read error (see ferror).
-size_t fread(char* buf, size_t n, Stream* s);
+// Reads up to count items of size bytes; the number of items read, 0 at
+// the end of the file or after a read error (see ferror).
+size_t fread(void* buf, size_t size, size_t count, Stream* s);
 // 0 or more on success, EOF (-1) when the write failed.
 int fputs(const char* text, Stream* s);
 // Writes exactly n bytes of text (LF written as CR-LF in text mode).

@@ -10,7 +10,7 @@ void fnsplit(const char*, char*, char*, char*, char*) {}
 Stream* fopen(const char*, const char*) { return nullptr; }
 char* fgets(char*, int, Stream*) { return nullptr; }
 int fgets_len(char*, int, Stream*) { return 0; }
-size_t fread(char*, size_t, Stream*) { return 0; }
+size_t fread(void*, size_t, size_t, Stream*) { return 0; }
 int fputs(const char*, Stream*) { return -1; }
 int fwrite_text(const char*, size_t, Stream*) { return -1; }
 int fprintf(Stream*, const char*, ...) { return -1; }
