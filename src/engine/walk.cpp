@@ -30,10 +30,14 @@ int start_level() {
 }
 
 // The run's own files are never processed: the audit trail being written
-// and the work file in the current directory.
+// and the work file in the current directory (left by a file without a
+// change), both recognised by device and inode.
 bool is_own_file(const dos::ffblk& entry) {
     if (LOG && dos::same_file(LOG, &entry)) return true;
-    return std::strcmp(entry.ff_name, TEMP_FILE) == 0 && dos::same_file(TEMP_FILE, &entry);
+    if (std::strcmp(entry.ff_name, TEMP_FILE) != 0) return false;
+    dos::ffblk work;
+    return dos::findfirst(TEMP_FILE, &work, 0) == 0 && work.ff_dev == entry.ff_dev &&
+           work.ff_ino == entry.ff_ino;
 }
 
 void close_log() {

@@ -64,6 +64,9 @@ bool keep_work_file(char* saved, size_t size) {
 }
 }  // namespace
 
+// "wx" removes a left-over work file and creates the new one exclusively;
+// anything else left under the name (a symbolic link) is removed first, as
+// each form removes it, and never followed.
 void create_work_file() {
     dos::unlink(TEMP_FILE);
     OUT = dos::fopen(TEMP_FILE, "wx");

@@ -37,12 +37,16 @@ struct ffblk {
 };
 
 // Starts a search of the entries matching pattern (a DOS path whose last
-// component may hold '*' and '?'); fills blk with the first. Returns 0, or
-// -1 with errno set (ENOENT for a missing path or no matching entry).
-// With attrib 0x10 directories are returned besides normal files; hidden,
-// system and volume-label entries never are.
+// component may hold '*' and '?', matched by the DOS 8+3 rule against the
+// DOS names); fills blk with the first. Returns 0, or -1 with errno set
+// (ENOENT for a missing path or no matching entry, EACCES for a directory
+// that cannot be read). Normal files (at most read-only and archive) are
+// always returned; hidden, system and directory entries only when attrib
+// holds their bit, so with 0x10 directories come besides normal files.
+// Every directory but the root starts with "." and ".."; the other entries
+// follow in the order of their DOS names.
 int findfirst(const char* pattern, ffblk* blk, int attrib);
-// The next entry of the same search: 0, or -1 when there is none.
+// The next entry of the same search: 0, or -1 (ENOENT) when there is none.
 int findnext(ffblk* blk);
 
 // Splits a path into drive (3 bytes), directory (66), name (9) and
@@ -53,14 +57,21 @@ void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
 // A stream: text mode ("r", "w", "at") drops CRs and stops at the first
 // Ctrl-Z on reading and turns LF into CR-LF on writing; binary mode ("rb")
 // reads the bytes as they are.
-// Also wanted by the engine:
-// - "wb": binary writing, emptying the file as "w" does (same inode, mode,
-//   owner and links), the bytes written as they are;
-// - "wx": text writing to a new file only: fails when anything exists under
-//   the name (a symbolic link included, which is never followed), and the
-//   file is readable and writable by the user alone.
 struct Stream;
 
+// Opens a regular file by its DOS path; null with errno set on failure.
+//   "r", "rb"  read (text, binary).
+//   "w"        write: an existing file is emptied in place, a missing one is
+//              created (mode 0666 less the umask) under its 8.3 name.
+//   "at"       append: every write goes to the end; created when missing.
+//   "wx"       the work file: a left-over regular file of that name is
+//              removed, then the file is created exclusively, readable and
+//              writable by the user alone (0600); anything else standing
+//              under the name (a symbolic link, a directory, a read-only
+//              file) makes it fail.
+// Never follows a symbolic link, never opens a FIFO or a device (EACCES),
+// never opens a file for writing that has no write permission bit (EACCES),
+// as DOS refuses to write a read-only file, even when run by root.
 Stream* fopen(const char* name, const char* mode);
 // At most limit - 1 characters, up to and including an LF; null when
 // nothing was read (end of file or a read error: see ferror).
@@ -68,8 +79,8 @@ char* fgets(char* buf, int limit, Stream* s);
 // The same read, returning the number of characters stored (a NUL byte read
 // from the file counts like any other), 0 when nothing was read.
 int fgets_len(char* buf, int limit, Stream* s);
-// Reads up to count items of size bytes; the number of items read, 0 at
-// the end of the file or after a read error (see ferror).
+// Up to count items of size bytes (text mode rules apply as for fgets);
+// the number of whole items read.
 size_t fread(void* buf, size_t size, size_t count, Stream* s);
 // 0 or more on success, EOF (-1) when the write failed.
 int fputs(const char* text, Stream* s);
@@ -80,20 +91,23 @@ int fprintf(Stream* s, const char* format, ...) __attribute__((format(printf, 2,
 int fclose(Stream* s);
 // Non-zero after a read or write error on the stream.
 int ferror(Stream* s);
-// Binary streams: byte position.
+// Byte position in the file (meant for binary streams); fseek goes to an
+// absolute position: 0, or -1.
 int fseek(Stream* s, long offset);
 long ftell(Stream* s);
 
+// Deletes a file: 0, or -1 with errno set (ENOENT, EACCES for a directory
+// or a read-only file).
 int unlink(const char* name);
+// Gives an entry a new name (any directory of drive C:); fails with EACCES
+// when the new name already exists: nothing is ever replaced.
 int rename(const char* from, const char* to);
 
 // Whether the stream and the current entry of blk are the same host file.
 bool same_file(const Stream* s, const ffblk* blk);
-// Whether the file that name designates now and the current entry of blk
-// are the same host file (false when the name designates nothing).
-bool same_file(const char* name, const ffblk* blk);
 
-// Opens a file handle for reading (mode 1) and closes it: 0 on success.
+// Opens a file handle for reading (mode 1) and closes it: 0 on success,
+// else an error number (errno is set too).
 int _dos_open(const char* path, unsigned mode, int* handle);
 int _dos_close(int handle);
 

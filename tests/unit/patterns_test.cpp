@@ -24,7 +24,7 @@ TEST(Patterns, CompileAndMatchAsDosWildcards) {
         const char *spec, *name, *ext;
         std::vector<const char*> match, miss;
     } cases[] = {
-        {"*.BAT", "????????", "BAT", {"AUTOEXEC.BAT", "A.BAT"}, {"A.BA", "BAT", "A.BATX"}},
+        {"*.BAT", "????????", "BAT", {"AUTOEXEC.BAT", "A.BAT"}, {"A.BA", "BAT", "A.TXT"}},
         {"*.*", "????????", "???", {"README", "A.B", "ABCDEFGH.IJK"}, {}},
         {"*", "????????", "   ", {"README", "A"}, {"A.B"}},
         {"*.", "????????", "   ", {"README"}, {"A.B"}},

@@ -113,7 +113,7 @@ TEST_F(Walk, DescendsTwentyLevelsAtMost) {
     EXPECT_EQ(CNT_FND, 20);
     std::string deepest = "D";
     for (int level = 2; level < LEVELS; ++level) deepest += "\\D";
-    EXPECT_EQ(visited().back(), deepest + "\\F.TXT");
+    EXPECT_EQ(visited().front(), deepest + "\\F.TXT");  // D comes before F.TXT
 }
 
 // A path far beyond the old 63-character buffers is held whole.

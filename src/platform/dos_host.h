@@ -1,0 +1,28 @@
+// Small helpers over the host's file system for the DOS file services.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace dos::detail {
+
+// open(2) that follows no symbolic link in any component of the path, so
+// that a link can neither be entered nor opened, whatever replaces what.
+int open_no_links(const char* path, int flags, mode_t mode = 0);
+
+// The host path of name in dir.
+std::string join(std::string_view dir, std::string_view name);
+
+// The coarse clock that file systems take their time stamps from.
+timespec coarse_now();
+
+inline bool operator==(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+inline bool not_before(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+}
+
+}  // namespace dos::detail
