@@ -3,7 +3,8 @@
 // keys), and the same work with grep -c and sed -i, single-threaded each.
 // Prints the time ratios (ours / theirs) and the peak memory.
 //
-// Usage: dalk_engine_bench [megabytes, default 200]
+// Usage: dalk_engine_bench [megabytes, default 200] [search]
+// With "search" only the engine's Search runs, five times (for profiling).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,8 +188,6 @@ int main(int argc, char** argv) {
     generate("TREE", megabytes, tree);
     std::printf("tree: %zu files, %zu lines, %.1f MB; %ld cores (all runs single-threaded)\n", tree.files,
                 tree.lines, tree.bytes / 1048576.0, sysconf(_SC_NPROCESSORS_ONLN));
-    std::system("cp -r TREE OURS && cp -r TREE SEDS");
-
     kit::reset_kit();
     kit::set_display(nullptr);
     NoKeys keys;
@@ -196,6 +195,14 @@ int main(int argc, char** argv) {
     dalk::install_notice_hooks({ignore_message, fail_exit});
     kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
 
+    if (argc > 2 && std::strcmp(argv[2], "search") == 0) {
+        for (int i = 0; i < 5; ++i) std::printf("search %.3f s\n", run_engine("TREE", 0, "Y"));
+        fs::current_path("/");
+        fs::remove_all(work);
+        return 0;
+    }
+
+    std::system("cp -r TREE OURS && cp -r TREE SEDS");
     const std::string grep = "LC_ALL=C grep -r -c --include='*.TXT' --include='*.C' ";
     run_shell(grep + LITERAL + " TREE > /dev/null");  // both sides start with the files cached
 

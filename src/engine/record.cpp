@@ -34,9 +34,17 @@ void write_to_work_file(const char* text, size_t n) {
 // One record of n characters in SVE: replaced, counted, logged and, in
 // Replace mode, written to the work file.
 void process_record(const Change& change, size_t n) {
-    const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n));
-    const size_t text_len = nul ? static_cast<size_t>(nul - SVE) : n;
-    char* end = CSE[0] == 'Y' ? chgc(SVE, text_len, change, BFR) : chgi(SVE, text_len, change, BFR);
+    auto replace = CSE[0] == 'Y' ? chgc : chgi;
+    size_t text_len = n;
+    char* end = replace(SVE, n, change, BFR);
+    // A NUL ends the record's text: only an occurrence before it counts.
+    // Looked for only in a record with an occurrence, which is rare.
+    if (end) {
+        if (const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n))) {
+            text_len = static_cast<size_t>(nul - SVE);
+            end = replace(SVE, text_len, change, BFR);
+        }
+    }
     if (end) {
         if (FIRST_FILE == 1 && LOG_OPEN == 1) {
             FIRST_FILE = 0;

@@ -17,10 +17,16 @@ inline bool is_letter(unsigned char c) { return upper(c) >= 'A' && upper(c) <= '
 constexpr const char COMMON_BYTES[] =
     " etaoinsrhldcumfpgwyb,.vk\n0123456789\t-ETAOINSRHLDCUMFPGWYBVK\r()=;:_/\"'xjqz*<>{}[]#&+!?XJQZ";
 
-int commonness(unsigned char c) {
-    const char* at = std::strchr(COMMON_BYTES, c);
-    return c != 0 && at ? static_cast<int>(sizeof COMMON_BYTES - (at - COMMON_BYTES)) : 0;
-}
+struct Commonness {
+    int rank[256] = {};
+    constexpr Commonness() {
+        for (int i = 0; COMMON_BYTES[i]; ++i)
+            rank[static_cast<unsigned char>(COMMON_BYTES[i])] = static_cast<int>(sizeof COMMON_BYTES) - i;
+    }
+};
+constexpr Commonness COMMON;
+
+int commonness(unsigned char c) { return COMMON.rank[c]; }
 
 // For a letter folded, both of its cases count.
 int folded_commonness(unsigned char c) {
@@ -29,28 +35,31 @@ int folded_commonness(unsigned char c) {
     return a > b ? a : b;
 }
 
+// The two least common bytes (by position), the rarest first; a
+// one-character string gives its one byte twice.
 template <int (*Rank)(unsigned char)>
-size_t rarest(const char* s, size_t n) {
-    size_t best = 0;
+Change::Pair rarest_pair(const char* s, size_t n, bool folded) {
+    size_t first = 0;
     for (size_t i = 1; i < n; ++i)
-        if (Rank(s[i]) < Rank(s[best])) best = i;
-    return best;
+        if (Rank(s[i]) < Rank(s[first])) first = i;
+    size_t second = first == 0 && n > 1 ? 1 : 0;
+    for (size_t i = 0; i < n; ++i)
+        if (i != first && Rank(s[i]) < Rank(s[second])) second = i;
+    Change::Pair p{};
+    const size_t at[2] = {first, second};
+    for (int k = 0; k < 2; ++k) {
+        unsigned char c = static_cast<unsigned char>(s[at[k]]);
+        bool fold = folded && is_letter(c);
+        p.at[k] = at[k];
+        p.mask[k] = fold ? 0x20 : 0;
+        p.byte[k] = fold ? (c | 0x20) : c;
+    }
+    return p;
 }
 
-// The first byte in [p, p + n) that is the letter lower in either case.
-const char* scan_letter(const char* p, size_t n, unsigned char lower) {
-#if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi8(static_cast<char>(lower));
-    const __m128i bit = _mm_set1_epi8(0x20);
-    for (; n >= 16; p += 16, n -= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, bit), want));
-        if (hits) return p + __builtin_ctz(hits);
-    }
-#endif
-    for (; n; ++p, --n)
-        if ((static_cast<unsigned char>(*p) | 0x20) == lower) return p;
-    return nullptr;
+inline bool pair_at(const Change::Pair& p, const char* start) {
+    return (static_cast<unsigned char>(start[p.at[0]]) | p.mask[0]) == p.byte[0] &&
+           (static_cast<unsigned char>(start[p.at[1]]) | p.mask[1]) == p.byte[1];
 }
 
 bool equal_folded(const char* text, const char* upper_find, size_t n) {
@@ -92,45 +101,57 @@ Change::Change(const char* find, const char* replace)
     std::memcpy(find_, find, find_len_);
     find_[find_len_] = '\0';
     for (size_t i = 0; i <= find_len_; ++i) upper_[i] = static_cast<char>(upper(find_[i]));
-    exact_at_ = rarest<commonness>(find_, find_len_);
-    folded_at_ = rarest<folded_commonness>(find_, find_len_);
+    exact_ = rarest_pair<commonness>(find_, find_len_, false);
+    folded_ = rarest_pair<folded_commonness>(find_, find_len_, true);
 }
 
-// Both searches look for the chosen byte, then compare the whole search
-// string around it; a candidate is taken only where the occurrence lies
-// wholly inside [from, end).
-const char* Change::find_exact(const char* from, const char* end) const {
+// Candidates are the start positions whose pair of bytes fits, tested 16 at
+// a time; the last block overlaps the one before, so that no load reaches
+// past end. Each candidate is then compared whole.
+template <bool Folded>
+const char* Change::find(const char* from, const char* end) const {
     if (static_cast<size_t>(end - from) < find_len_) return nullptr;
-    const char* p = from + exact_at_;
-    const char* last = end - (find_len_ - exact_at_);  // last candidate
-    const unsigned char c = find_[exact_at_];
-    while (p <= last) {
-        const char* q = static_cast<const char*>(std::memchr(p, c, last - p + 1));
-        if (!q) return nullptr;
-        const char* start = q - exact_at_;
-        if (std::memcmp(start, find_, find_len_) == 0) return start;
-        p = q + 1;
+    const Pair& pair = Folded ? folded_ : exact_;
+    const char* const last = end - find_len_;  // the last start position
+    auto fits = [&](const char* start) {
+        return Folded ? equal_folded(start, upper_, find_len_)
+                      : std::memcmp(start, find_, find_len_) == 0;
+    };
+    const char* p = from;
+#if defined(__SSE2__)
+    // A block of 16 start positions from p reads p + at .. p + at + 15 for
+    // both offsets; both lie before end for every p up to final_block.
+    if (last + 1 - from >= 16) {
+        const __m128i b0 = _mm_set1_epi8(static_cast<char>(pair.byte[0]));
+        const __m128i b1 = _mm_set1_epi8(static_cast<char>(pair.byte[1]));
+        const __m128i m0 = _mm_set1_epi8(static_cast<char>(pair.mask[0]));
+        const __m128i m1 = _mm_set1_epi8(static_cast<char>(pair.mask[1]));
+        const char* const final_block = last + 1 - 16;
+        const char* checked = from;  // start positions before it are refused
+        for (;;) {
+            if (p > final_block) p = final_block;
+            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pair.at[0]));
+            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pair.at[1]));
+            unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v0, m0), b0),
+                              _mm_cmpeq_epi8(_mm_or_si128(v1, m1), b1))));
+            for (; hits; hits &= hits - 1) {
+                const char* start = p + __builtin_ctz(hits);
+                if (start >= checked && fits(start)) return start;
+            }
+            if (p == final_block) return nullptr;
+            p += 16;
+            checked = p;
+        }
     }
+#endif
+    for (; p <= last; ++p)
+        if (pair_at(pair, p) && fits(p)) return p;
     return nullptr;
 }
 
-const char* Change::find_folded(const char* from, const char* end) const {
-    if (static_cast<size_t>(end - from) < find_len_) return nullptr;
-    const char* p = from + folded_at_;
-    const char* last = end - (find_len_ - folded_at_);
-    const unsigned char c = upper_[folded_at_];
-    const bool letter = is_letter(c);
-    while (p <= last) {
-        size_t n = last - p + 1;
-        const char* q = letter ? scan_letter(p, n, c | 0x20)
-                               : static_cast<const char*>(std::memchr(p, c, n));
-        if (!q) return nullptr;
-        const char* start = q - folded_at_;
-        if (equal_folded(start, upper_, find_len_)) return start;
-        p = q + 1;
-    }
-    return nullptr;
-}
+const char* Change::find_exact(const char* from, const char* end) const { return find<false>(from, end); }
+const char* Change::find_folded(const char* from, const char* end) const { return find<true>(from, end); }
 
 char* chgc(const char* text, size_t len, const Change& change, char* out) {
     return replace_all<false>(text, len, change, out);

@@ -33,16 +33,26 @@ public:
     size_t replace_len() const { return replace_len_; }
     size_t find_len() const { return find_len_; }
 
+    // Two bytes of the search string, the least likely in text, looked for
+    // together first: a position is a candidate when both stand at their
+    // offsets. Each is compared after OR-ing its mask (0x20 for a letter
+    // whose case does not matter, which makes both cases one).
+    struct Pair {
+        size_t at[2];
+        unsigned char byte[2];
+        unsigned char mask[2];
+    };
+
 private:
+    template <bool Folded>
+    const char* find(const char* from, const char* end) const;
+
     char find_[NEW_STRING_CHARS + 1];
     char upper_[NEW_STRING_CHARS + 1];  // the search string, letters upper case
     const char* replace_;
     size_t find_len_;
     size_t replace_len_;
-    // The byte looked for first: the one least likely in text, by position
-    // in the search string, for each of the two comparisons.
-    size_t exact_at_;
-    size_t folded_at_;
+    Pair exact_, folded_;
 };
 
 // chgc (case significant) and chgi (case not significant): replace every

@@ -90,3 +90,21 @@ TEST_F(Panel, FilesChangedRisesOncePerFile) {
     EXPECT_EQ(cell(18, 25, 8), "3       ");
     EXPECT_EQ(cell(18, 69, 8), "3       ");
 }
+
+// Counts shown one after the other read exactly as their formatted text,
+// across every carry and past 8 digits.
+TEST_F(Panel, EveryCountShownReadsAsItsFormat) {
+    for (int32_t start : {0, 99999990}) {
+        draw_panel_labels();
+        CNT_PRO = TOT_PRO = start;
+        for (int i = 0; i < 1200; ++i) {
+            count_record_searched();
+            char text[9];
+            format_count(CNT_PRO, text);
+            ASSERT_EQ(cell(17, 25, 8), text) << CNT_PRO;
+            ASSERT_EQ(cell(17, 69, 8), text) << TOT_PRO;
+            ASSERT_STREQ(CNT_PRO_S, text);
+            ASSERT_STREQ(TOT_DSP, text);
+        }
+    }
+}

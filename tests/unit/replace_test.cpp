@@ -85,14 +85,14 @@ TEST(Replace, NoOccurrenceLeavesTheOutputUntouched) {
 // replacement.
 TEST(Replace, AgreesWithTheStepByStepReplacement) {
     std::mt19937 rng(7);
-    const char alphabet[] = "aAbB c";
+    const char alphabet[] = "aAbB c@`[{";
     auto pick = [&](int lo, int hi) {
         std::string s(std::uniform_int_distribution<int>(lo, hi)(rng), ' ');
-        for (char& ch : s) ch = alphabet[std::uniform_int_distribution<int>(0, 5)(rng)];
+        for (char& ch : s) ch = alphabet[std::uniform_int_distribution<int>(0, 9)(rng)];
         return s;
     };
-    for (int i = 0; i < 3000; ++i) {
-        std::string find = pick(1, 3), rep = pick(0, 4), text = pick(0, 40);
+    for (int i = 0; i < 4000; ++i) {
+        std::string find = pick(1, i % 2 ? 2 : 6), rep = pick(0, 4), text = pick(0, 150);
         for (bool folded : {false, true})
             ASSERT_EQ(run(folded, find, rep, text), reference(folded, find, rep, text))
                 << "find <" << find << "> new <" << rep << "> text <" << text << "> folded " << folded;
