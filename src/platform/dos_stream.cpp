@@ -40,6 +40,9 @@ struct Stream {
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
+    // Text reading: whether buf[0, end) holds a CR or a Ctrl-Z at all, found
+    // once per refill so that lines of a buffer without them need no scan.
+    bool buf_has_cr = false, buf_has_ctrl_z = false;
     bool failed = false;      // a read or a write failed
     std::vector<char> formatted;  // fprintf's text before it is written
 };
@@ -86,6 +89,10 @@ bool refill(Stream* s) {
     if (n < 0) s->failed = true;
     if (n <= 0) return false;
     s->end = size_t(n);
+    if (s->mode.text) {
+        s->buf_has_cr = std::memchr(s->buf.get(), '\r', s->end) != nullptr;
+        s->buf_has_ctrl_z = std::memchr(s->buf.get(), ctrl_z, s->end) != nullptr;
+    }
     return true;
 }
 
@@ -104,11 +111,13 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
                 done = true;
             }
         }
-        if (s->mode.text) {
+        if (s->mode.text && s->buf_has_ctrl_z) {
             if (auto* z = static_cast<char*>(std::memchr(p, ctrl_z, size_t(stop - p)))) {
                 stop = z;
                 s->at_ctrl_z = done = true;
             }
+        }
+        if (s->mode.text && s->buf_has_cr) {
             for (char* q = p; q < stop;) {
                 auto* cr = static_cast<char*>(std::memchr(q, '\r', size_t(stop - q)));
                 char* piece_end = cr ? cr : stop;
