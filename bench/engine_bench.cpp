@@ -3,12 +3,16 @@
 // keys), and the same work with grep -c and sed -i, single-threaded each.
 // Prints the time ratios (ours / theirs) and the peak memory.
 //
+// Each time is the best of three runs (the machine may be shared).
+//
 // Usage: dalk_engine_bench [megabytes, default 200] [search]
-// With "search" only the engine's Search runs, five times (for profiling).
+// With "search" only the engine's Search and grep -c run, best of five
+// (for profiling).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -96,7 +100,7 @@ void generate(const fs::path& top, size_t megabytes, Tree& tree) {
         for (int d = 1; d <= 6 && dirs.size() < 259; ++d) dirs.push_back(dirs[i] / ("D" + std::to_string(d)));
     for (const auto& d : dirs) fs::create_directories(d);
     const size_t goal = megabytes << 20;
-    const size_t per_file = goal / (dirs.size() * 16);
+    const size_t per_file = 50 << 10;  // on average: 4,000 files in 200 MB
     std::string line, text;
     for (size_t n = 0; tree.bytes < goal; ++n) {
         const fs::path& dir = dirs[n % dirs.size()];
@@ -195,30 +199,46 @@ int main(int argc, char** argv) {
     dalk::install_notice_hooks({ignore_message, fail_exit});
     kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
 
-    if (argc > 2 && std::strcmp(argv[2], "search") == 0) {
-        for (int i = 0; i < 5; ++i) std::printf("search %.3f s\n", run_engine("TREE", 0, "Y"));
+    const std::string grep = "LC_ALL=C grep -r -c --include='*.TXT' --include='*.C' ";
+    // Both sides start with the files cached. (Output to a file, not to
+    // /dev/null, where grep stops at the first match of each file.)
+    run_shell(grep + LITERAL + " TREE > grep.out");
+    const bool profiling = argc > 2 && std::strcmp(argv[2], "search") == 0;
+    const int rounds = profiling ? 5 : 3;
+    auto best = [rounds](auto&& run) {
+        double t = 1e9;
+        for (int i = 0; i < rounds; ++i) t = std::min(t, run());
+        return t;
+    };
+
+    double search = best([] { return run_engine("TREE", 0, "Y"); });
+    long ours_changed = dalk::TOT_CHG;
+    double grep_c = best([&] { return run_shell(grep + LITERAL + " TREE > grep.out"); });
+    long grep_lines = grep_total("grep.out");
+    if (profiling) {
+        report("Search (case significant)", search, grep_c, "grep -c");
         fs::current_path("/");
         fs::remove_all(work);
         return 0;
     }
-
-    std::system("cp -r TREE OURS && cp -r TREE SEDS");
-    const std::string grep = "LC_ALL=C grep -r -c --include='*.TXT' --include='*.C' ";
-    run_shell(grep + LITERAL + " TREE > /dev/null");  // both sides start with the files cached
-
-    double search = run_engine("TREE", 0, "Y");
-    long ours_changed = dalk::TOT_CHG;
-    double grep_c = run_shell(grep + LITERAL + " TREE > grep.out");
-    long grep_lines = grep_total("grep.out");
-    double simulate = run_engine("TREE", 2, "Y");
-    double search_i = run_engine("TREE", 0, "N");
+    double simulate = best([] { return run_engine("TREE", 2, "Y"); });
+    double search_i = best([] { return run_engine("TREE", 0, "N"); });
     long ours_changed_i = dalk::TOT_CHG;
-    double grep_ci = run_shell(grep + "-i " + LITERAL + " TREE > grep.out");
+    double grep_ci = best([&] { return run_shell(grep + "-i " + LITERAL + " TREE > grep.out"); });
     long grep_lines_i = grep_total("grep.out");
-    double replace = run_engine("OURS", 1, "Y");
-    long replaced = dalk::TOT_CHG;
-    double sed = run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
-                           NEW_TEXT + "/g' {} +");
+    // Each Replace on a fresh copy of the tree.
+    long replaced = 0;
+    double replace = best([&] {
+        std::system("rm -rf OURS && cp -r TREE OURS");
+        double t = run_engine("OURS", 1, "Y");
+        replaced = dalk::TOT_CHG;
+        return t;
+    });
+    double sed = best([&] {
+        std::system("rm -rf SEDS && cp -r TREE SEDS");
+        return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" + NEW_TEXT +
+                         "/g' {} +");
+    });
     run_shell(grep + LITERAL + " OURS > grep.out");
     long left = grep_total("grep.out");
 

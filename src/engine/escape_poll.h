@@ -2,10 +2,17 @@
 // each record.
 #pragma once
 
+#include "platform/keyboard.h"
+
 namespace dalk {
 
 // When a key is waiting: reads it, empties the kit's queue and tells
 // whether it was ESC. Any other key is dropped. False when no key waits.
-bool escape_pressed();
+inline bool escape_pressed() {
+    if (!kit::KBMHIT()) return false;
+    kit::KeyCode key = kit::GETXCH();
+    kit::KBCLEAR();
+    return key == kit::key::ESC;
+}
 
 }  // namespace dalk

@@ -132,9 +132,12 @@ const char* Change::find(const char* from, const char* end) const {
             if (p > final_block) p = final_block;
             __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pair.at[0]));
             __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pair.at[1]));
-            unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v0, m0), b0),
-                              _mm_cmpeq_epi8(_mm_or_si128(v1, m1), b1))));
+            if (Folded) {  // the exact pair has no mask
+                v0 = _mm_or_si128(v0, m0);
+                v1 = _mm_or_si128(v1, m1);
+            }
+            unsigned hits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, b0), _mm_cmpeq_epi8(v1, b1))));
             for (; hits; hits &= hits - 1) {
                 const char* start = p + __builtin_ctz(hits);
                 if (start >= checked && fits(start)) return start;

@@ -31,8 +31,9 @@ public:
             // The changed digits alone: the rest of the cell shows them already.
             int from = advance(text);
             char changed[9];
-            std::memcpy(changed, text + from, digits_ - from);
-            changed[digits_ - from] = '\0';
+            int n = 0;
+            for (int i = from; i < digits_; ++i) changed[n++] = text[i];
+            changed[n] = '\0';
             kit::WPRINTS(row_, col_ + from, ATTR, changed);
         } else {
             format_count(value, text);
