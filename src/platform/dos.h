@@ -82,6 +82,9 @@ Stream* fopen(const char* name, const char* mode);
 // At most limit - 1 characters, up to and including an LF; null when
 // nothing was read (end of file or a read error: see ferror).
 char* fgets(char* buf, int limit, Stream* s);
+// The same read, returning the number of characters stored (a NUL byte read
+// from the file counts like any other), 0 when nothing was read.
+int fgets_len(char* buf, int limit, Stream* s);
 // Up to count items of size bytes (text mode rules apply as for fgets);
 // the number of whole items read.
 size_t fread(void* buf, size_t size, size_t count, Stream* s);

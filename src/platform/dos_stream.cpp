@@ -40,6 +40,9 @@ struct Stream {
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
+    // Text reading: whether buf[0, end) holds a CR or a Ctrl-Z at all, found
+    // once per refill so that lines of a buffer without them need no scan.
+    bool buf_has_cr = false, buf_has_ctrl_z = false;
     bool failed = false;      // a read or a write failed
     std::vector<char> formatted;  // fprintf's text before it is written
 };
@@ -86,6 +89,10 @@ bool refill(Stream* s) {
     if (n < 0) s->failed = true;
     if (n <= 0) return false;
     s->end = size_t(n);
+    if (s->mode.text) {
+        s->buf_has_cr = std::memchr(s->buf.get(), '\r', s->end) != nullptr;
+        s->buf_has_ctrl_z = std::memchr(s->buf.get(), ctrl_z, s->end) != nullptr;
+    }
     return true;
 }
 
@@ -104,11 +111,13 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
                 done = true;
             }
         }
-        if (s->mode.text) {
+        if (s->mode.text && s->buf_has_ctrl_z) {
             if (auto* z = static_cast<char*>(std::memchr(p, ctrl_z, size_t(stop - p)))) {
                 stop = z;
                 s->at_ctrl_z = done = true;
             }
+        }
+        if (s->mode.text && s->buf_has_cr) {
             for (char* q = p; q < stop;) {
                 auto* cr = static_cast<char*>(std::memchr(q, '\r', size_t(stop - q)));
                 char* piece_end = cr ? cr : stop;
@@ -160,10 +169,15 @@ bool put(Stream* s, const char* p, size_t n) {
 
 char* fgets(char* buf, int limit, Stream* s) {
     if (!s || s->mode.write || limit <= 0) return nullptr;
-    size_t got = take(s, buf, size_t(limit - 1), true);
-    if (got == 0 && limit > 1) return nullptr;
-    buf[got] = 0;
+    if (fgets_len(buf, limit, s) == 0 && limit > 1) return nullptr;
     return buf;
+}
+
+int fgets_len(char* buf, int limit, Stream* s) {
+    if (!s || s->mode.write || limit <= 0) return 0;
+    size_t got = take(s, buf, size_t(limit - 1), true);
+    buf[got] = 0;
+    return int(got);
 }
 
 size_t fread(void* buf, size_t size, size_t count, Stream* s) {

@@ -1,0 +1,261 @@
+// Generates a deterministic tree of text files, runs a whole Search,
+// Simulate and Replace run of the engine on it headless (no terminal, no
+// keys), and the same work with grep -c and sed -i, single-threaded each.
+// Prints the time ratios (ours / theirs) and the peak memory.
+//
+// Each time is the best of three runs (the machine may be shared).
+//
+// Usage: dalk_engine_bench [megabytes, default 200] [search]
+// With "search" only the engine's Search and grep -c run, best of five
+// (for profiling).
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/patterns.h"
+#include "engine/walk.h"
+#include "platform/keyboard.h"
+#include "platform/text_ops.h"
+#include "platform/window.h"
+#include "shared/notice.h"
+#include "shared/run_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* LITERAL = "checksum";
+constexpr const char* NEW_TEXT = "CHECKSUM_V2";
+
+// xorshift64*: the same tree on every machine.
+struct Random {
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    uint64_t next() {
+        s ^= s >> 12;
+        s ^= s << 25;
+        s ^= s >> 27;
+        return s * 0x2545F4914F6CDD1Dull;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+};
+
+const char* const WORDS[] = {
+    "the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was", "on", "be",
+    "at", "by", "this", "had", "not", "are", "but", "from", "or", "have", "an", "they", "which",
+    "one", "you", "were", "all", "we", "when", "there", "can", "been", "has", "more", "if", "will",
+    "would", "so", "no", "what", "up", "out", "about", "into", "than", "them", "only", "other",
+    "new", "some", "could", "time", "these", "two", "may", "first", "then", "do", "any", "like",
+    "my", "now", "over", "such", "our", "man", "me", "even", "most", "made", "after", "also",
+    "did", "many", "before", "must", "through", "back", "years", "where", "much", "your", "way",
+    "well", "down", "should", "because", "each", "just", "those", "people", "how", "too",
+    "little", "state", "good", "very", "make", "world", "still", "own", "see", "men", "work",
+    "long", "get", "here", "between", "both", "life", "being", "under", "never", "day", "same",
+    "another", "know", "while", "last", "might", "us", "great", "old", "year", "off", "come",
+    "since", "against", "go", "came", "right", "used", "take", "three", "int", "return", "if",
+    "else", "while", "for", "struct", "void", "char", "const", "static", "buffer", "count",
+    "size_t", "value", "result", "index", "length", "error", "file", "line", "record", "text",
+    "{", "}", "(", ");", "=", "==", "+=", "0;", "1;", "NULL", "i++", "//", "/*", "*/", "#include",
+    "printf(\"%d\\n\",", "Config", "Table", "Data", "HTTP", "JSON", "2024", "42", "3.14",
+};
+constexpr int WORD_COUNT = sizeof WORDS / sizeof WORDS[0];
+
+// One line of mostly 20 to 120 bytes (sometimes up to 7000), holding the
+// literal about once in 50 lines.
+void make_line(Random& r, std::string& line) {
+    line.clear();
+    size_t target = r.below(400) == 0 ? 1000 + r.below(6000) : 20 + r.below(101);
+    bool literal = r.below(50) == 0;
+    size_t literal_at = literal ? r.below(static_cast<int>(target)) : SIZE_MAX;
+    while (line.size() < target) {
+        if (line.size() >= literal_at) {
+            line += LITERAL;
+            literal_at = SIZE_MAX;
+        } else {
+            line += WORDS[r.below(WORD_COUNT)];
+        }
+        line += ' ';
+    }
+    if (literal_at != SIZE_MAX) line += LITERAL;
+}
+
+struct Tree {
+    size_t bytes = 0, files = 0, lines = 0;
+};
+
+// Three levels of six sub-directories below the top, files at every level.
+void generate(const fs::path& top, size_t megabytes, Tree& tree) {
+    Random r;
+    std::vector<fs::path> dirs{top};
+    for (size_t i = 0; i < dirs.size() && dirs.size() < 259; ++i)
+        for (int d = 1; d <= 6 && dirs.size() < 259; ++d) dirs.push_back(dirs[i] / ("D" + std::to_string(d)));
+    for (const auto& d : dirs) fs::create_directories(d);
+    const size_t goal = megabytes << 20;
+    const size_t per_file = 50 << 10;  // on average: 4,000 files in 200 MB
+    std::string line, text;
+    for (size_t n = 0; tree.bytes < goal; ++n) {
+        const fs::path& dir = dirs[n % dirs.size()];
+        char name[16];
+        std::snprintf(name, sizeof name, "F%05zu.%s", n, n % 5 == 4 ? "C" : "TXT");
+        const bool crlf = n % 2 == 1;
+        const size_t size = per_file / 4 + r.below(static_cast<int>(per_file * 3 / 2));
+        text.clear();
+        while (text.size() < size) {
+            make_line(r, line);
+            text += line;
+            text += crlf ? "\r\n" : "\n";
+            ++tree.lines;
+        }
+        std::ofstream(dir / name, std::ios::binary) << text;
+        tree.bytes += text.size();
+        ++tree.files;
+    }
+}
+
+struct NoKeys : kit::KeySource {
+    bool key_ready() override { return false; }
+    kit::KeyCode read_key() override { return 0; }
+    void discard_typed_ahead() override {}
+};
+
+void ignore_message(const char*) {}
+void fail_exit(int code) {
+    std::fprintf(stderr, "the run ended through the exit (%d): %s\n", code, dalk::MSG);
+    std::exit(2);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One run of the engine as the main loop makes it, with the audit trail.
+double run_engine(const char* path, int16_t action, const char* cse) {
+    dalk::reset_run_state();
+    std::strcpy(dalk::PATH, path);
+    std::strcpy(dalk::SUBS, "Y");
+    std::snprintf(dalk::F_SPEC[0], sizeof dalk::F_SPEC[0], "%-12s", "*.TXT");
+    std::snprintf(dalk::F_SPEC[1], sizeof dalk::F_SPEC[1], "%-12s", "*.C");
+    std::snprintf(dalk::F_SPEC[2], sizeof dalk::F_SPEC[2], "%-12s", "");
+    dalk::compile_specs();
+    for (auto& spec : dalk::F_SPEC) kit::STRTRIM(spec);
+    std::strcpy(dalk::S_FROM, LITERAL);
+    std::strcpy(dalk::S_TO, NEW_TEXT);
+    dalk::F_LEN = static_cast<int16_t>(std::strlen(LITERAL));
+    dalk::T_LEN = static_cast<int16_t>(std::strlen(NEW_TEXT));
+    dalk::SR = action;
+    std::strcpy(dalk::CSE, cse);
+    std::strcpy(dalk::AUDIT, "DALK.LOG");
+    auto start = std::chrono::steady_clock::now();
+    dalk::LOG = dos::fopen(dalk::AUDIT, "at");
+    dalk::LOG_OPEN = dalk::LOG ? 1 : 0;
+    dalk::do_it();
+    if (dalk::LOG) dos::fclose(dalk::LOG);
+    dalk::LOG = nullptr;
+    return seconds_since(start);
+}
+
+double run_shell(const std::string& command) {
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) == -1) std::perror(command.c_str());
+    return seconds_since(start);
+}
+
+long grep_total(const std::string& output) {
+    std::ifstream in(output);
+    long total = 0;
+    for (std::string line; std::getline(in, line);) total += std::atol(line.c_str() + line.rfind(':') + 1);
+    return total;
+}
+
+void report(const char* what, double ours, double theirs, const char* tool) {
+    std::printf("%-34s ours %7.3f s  %-8s %7.3f s  ratio %5.2f\n", what, ours, tool, theirs, ours / theirs);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+    char tmpl[] = "/tmp/dalk-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const fs::path work = tmpl;
+    fs::current_path(work);
+
+    Tree tree;
+    generate("TREE", megabytes, tree);
+    std::printf("tree: %zu files, %zu lines, %.1f MB; %ld cores (all runs single-threaded)\n", tree.files,
+                tree.lines, tree.bytes / 1048576.0, sysconf(_SC_NPROCESSORS_ONLN));
+    kit::reset_kit();
+    kit::set_display(nullptr);
+    NoKeys keys;
+    kit::set_key_source(&keys);
+    dalk::install_notice_hooks({ignore_message, fail_exit});
+    kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
+
+    const std::string grep = "LC_ALL=C grep -r -c --include='*.TXT' --include='*.C' ";
+    // Both sides start with the files cached. (Output to a file, not to
+    // /dev/null, where grep stops at the first match of each file.)
+    run_shell(grep + LITERAL + " TREE > grep.out");
+    const bool profiling = argc > 2 && std::strcmp(argv[2], "search") == 0;
+    const int rounds = profiling ? 5 : 3;
+    auto best = [rounds](auto&& run) {
+        double t = 1e9;
+        for (int i = 0; i < rounds; ++i) t = std::min(t, run());
+        return t;
+    };
+
+    double search = best([] { return run_engine("TREE", 0, "Y"); });
+    long ours_changed = dalk::TOT_CHG;
+    double grep_c = best([&] { return run_shell(grep + LITERAL + " TREE > grep.out"); });
+    long grep_lines = grep_total("grep.out");
+    if (profiling) {
+        report("Search (case significant)", search, grep_c, "grep -c");
+        fs::current_path("/");
+        fs::remove_all(work);
+        return 0;
+    }
+    double simulate = best([] { return run_engine("TREE", 2, "Y"); });
+    double search_i = best([] { return run_engine("TREE", 0, "N"); });
+    long ours_changed_i = dalk::TOT_CHG;
+    double grep_ci = best([&] { return run_shell(grep + "-i " + LITERAL + " TREE > grep.out"); });
+    long grep_lines_i = grep_total("grep.out");
+    // Each Replace on a fresh copy of the tree.
+    long replaced = 0;
+    double replace = best([&] {
+        std::system("rm -rf OURS && cp -r TREE OURS");
+        double t = run_engine("OURS", 1, "Y");
+        replaced = dalk::TOT_CHG;
+        return t;
+    });
+    double sed = best([&] {
+        std::system("rm -rf SEDS && cp -r TREE SEDS");
+        return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" + NEW_TEXT +
+                         "/g' {} +");
+    });
+    run_shell(grep + LITERAL + " OURS > grep.out");
+    long left = grep_total("grep.out");
+
+    report("Search (case significant)", search, grep_c, "grep -c");
+    report("Simulate", simulate, grep_c, "grep -c");
+    report("Search (case not significant)", search_i, grep_ci, "grep -ci");
+    report("Replace", replace, sed, "sed -i");
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory (max RSS): %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("records changed: ours %ld / %ld (case not significant) / %ld replaced; grep lines %ld / %ld; "
+                "left after Replace %ld\n",
+                ours_changed, ours_changed_i, replaced, grep_lines, grep_lines_i, left);
+
+    fs::current_path("/");
+    fs::remove_all(work);
+    bool agree = ours_changed == grep_lines && ours_changed_i == grep_lines_i && replaced == grep_lines && left == 0;
+    if (!agree) std::printf("the counts disagree\n");
+    return agree ? 0 : 1;
+}

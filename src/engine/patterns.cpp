@@ -1,0 +1,75 @@
+#include "engine/patterns.h"
+
+#include <cstring>
+
+#include "engine/walk_state.h"
+#include "platform/dos.h"
+#include "platform/text_ops.h"
+#include "shared/run_state.h"
+
+namespace dalk {
+
+char SD[3][3], SP[3][66], SF[3][9], SE[3][5];
+
+namespace {
+// The current entry's name laid out for comparison.
+char FD[3], FP[66], FF[9], FE[5];
+
+// "*" fills its position and the rest of the part with '?'.
+void widen_star(char* part, int positions) {
+    for (int j = 0; j < positions; ++j)
+        if (part[j] == '*') {
+            std::memset(part + j, '?', positions - j);
+            return;
+        }
+}
+
+// Moves the extension left over its dot.
+void drop_dot(char* ext) {
+    ext[0] = ext[1];
+    ext[1] = ext[2];
+    ext[2] = ext[3];
+    ext[3] = '\0';
+}
+
+// Name and extension parts of a path, each first filled with blanks so
+// that an absent part leaves blanks behind its terminator.
+void split(const char* path, char* drive, char* dir, char* name, char* ext) {
+    std::memcpy(name, "        ", 9);
+    std::memcpy(ext, "    ", 5);
+    dos::fnsplit(path, drive, dir, name, ext);
+}
+
+bool fits(int i) {
+    for (int j = 0; j < 8; ++j)
+        if (SF[i][j] != '?' && SF[i][j] != FF[j]) return false;
+    for (int j = 0; j < 3; ++j)
+        if (SE[i][j] != '?' && SE[i][j] != FE[j]) return false;
+    return true;
+}
+}  // namespace
+
+void compile_specs() {
+    for (int i = 0; i < 3; ++i) {
+        split(F_SPEC[i], SD[i], SP[i], SF[i], SE[i]);
+        widen_star(SF[i], 8);
+        drop_dot(SE[i]);
+        widen_star(SE[i], 3);
+        kit::STRSETSZ(SF[i], 8);
+        kit::STRSETSZ(SE[i], 3);
+    }
+}
+
+int16_t name_matches(const char* name) {
+    split(name, FD, FP, FF, FE);
+    drop_dot(FE);
+    kit::STRSETSZ(FF, 8);
+    kit::STRSETSZ(FE, 3);
+    for (int i = 0; i < 3; ++i)
+        if (fits(i)) return 1;
+    return 0;
+}
+
+int16_t test_for_inclusion() { return name_matches(FFBLK[BLK].ff_name); }
+
+}  // namespace dalk

@@ -1,0 +1,37 @@
+// Processing one file selected by the walk: its records are read as text,
+// each one searched and replaced in every action, counted, shown on the
+// panel and written to the audit trail when changed; in Replace mode every
+// record goes to the work file, which is copied back over the file when a
+// record changed.
+//
+// The record as read stays in SVE; the replacement builds the changed record
+// in BFR, which has room for the largest growth a record can take, so a
+// changed record is always written whole. A NUL byte ends a record's text
+// for the search and the audit trail, but the bytes after it still reach
+// the work file unchanged.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/replace.h"
+
+namespace dalk {
+
+constexpr int RECORD_SIZE = 8192;
+constexpr int BYTES_READ = 8000;  // the read limit: 7999 characters at most
+
+extern char SVE[RECORD_SIZE];     // the current record as read
+extern char BFR[REPLACED_ROOM];   // the current record after the replacement
+extern int16_t FIRST_FILE;        // 1 until the file's name is in the audit trail
+extern int16_t ERROR_FOUND;       // 1 when the binary test refused the file
+
+// Processes the walk's current entry, FFBLK[BLK]; PATH_FILE holds the path
+// of its directory. A failure to open, create, read or write ends the
+// program through the error exit.
+void handle_file();
+
+// The binary test on the first record: a byte 0x01 to 0x08 before its LF or
+// NUL refuses the file (streams closed, message shown, ERROR_FOUND 1).
+void check_for_binary();
+
+}  // namespace dalk

@@ -1,0 +1,99 @@
+#include "engine/walk.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/escape_poll.h"
+#include "engine/path_join.h"
+#include "engine/patterns.h"
+#include "engine/record.h"
+#include "engine/walk_state.h"
+#include "report/audit.h"
+#include "report/panel.h"
+#include "shared/notice.h"
+#include "shared/run_state.h"
+
+namespace dalk {
+
+int16_t BLK;
+char FBLK_PATH[LEVELS][PATH_SIZE];
+dos::ffblk FFBLK[LEVELS];
+char TEST_FILE[PATH_SIZE];
+
+namespace {
+// The search of level BLK: its path, a backslash unless the path is empty,
+// and "*.*".
+int start_level() {
+    join_path(TEST_FILE, sizeof TEST_FILE, FBLK_PATH[BLK], "*.*");
+    return dos::findfirst(TEST_FILE, &FFBLK[BLK], dos::FA_DIREC);
+}
+
+// The run's own files are never processed: the audit trail being written
+// and the work file in the current directory (left by a file without a
+// change), both recognised by device and inode.
+bool is_own_file(const dos::ffblk& entry) {
+    if (LOG && dos::same_file(LOG, &entry)) return true;
+    if (std::strcmp(entry.ff_name, TEMP_FILE) != 0) return false;
+    dos::ffblk work;
+    return dos::findfirst(TEMP_FILE, &work, 0) == 0 && work.ff_dev == entry.ff_dev &&
+           work.ff_ino == entry.ff_ino;
+}
+
+void close_log() {
+    if (LOG) dos::fclose(LOG);
+    LOG = nullptr;
+    LOG_OPEN = 0;
+}
+
+// Ends the searches still in progress (after ESC) and closes the log.
+void end_run(const char* message) {
+    for (dos::ffblk& level : FFBLK) level = dos::ffblk{};
+    close_log();
+    error(message);
+}
+}  // namespace
+
+void do_it() {
+    draw_panel_labels();
+    BLK = 0;
+    std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
+    int found = start_level();
+    if (found != 0 && errno == ENOENT) {
+        end_run("'Path For Files' is invalid");
+        return;
+    }
+    write_audit_header();
+
+    for (;;) {
+        if (found != 0) {
+            // The level is exhausted: go on after its entry in the parent.
+            if (BLK == 0) break;
+            --BLK;
+            found = dos::findnext(&FFBLK[BLK]);
+            continue;
+        }
+        if (escape_pressed()) break;
+        dos::ffblk& entry = FFBLK[BLK];
+        if (entry.ff_name[0] == '.') {
+            found = dos::findnext(&entry);
+            continue;
+        }
+        if (entry.ff_attrib & dos::FA_DIREC) {
+            // A sub-directory that would need a 21st level is passed over.
+            if (SUBS[0] == 'Y' && BLK + 1 < LEVELS) {
+                ++BLK;
+                join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
+                found = start_level();
+                continue;
+            }
+        } else if (test_for_inclusion() && !is_own_file(entry)) {
+            std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
+            handle_file();
+        }
+        found = dos::findnext(&FFBLK[BLK]);
+    }
+    end_run("Operation completed");
+}
+
+}  // namespace dalk

@@ -1,0 +1,112 @@
+#include "engine/work_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/failure.h"
+#include "engine/record.h"
+#include "platform/terminal.h"
+#include "platform/window.h"
+#include "shared/notice.h"
+#include "shared/run_state.h"
+
+namespace dalk {
+
+namespace {
+constexpr int WIDEST = 76;  // the longest text whose box fits the screen
+
+// "Updating: " and the file's name; a name too long for the screen keeps
+// its end, behind "...".
+void compose_box_text(char* text, size_t size) {
+    constexpr const char* LEAD = "Updating: ";
+    size_t n = std::strlen(LEAD) + std::strlen(PATH_FILE);
+    if (n <= WIDEST) {
+        std::snprintf(text, size, "%s%s", LEAD, PATH_FILE);
+        return;
+    }
+    size_t tail = WIDEST - std::strlen(LEAD) - 3;
+    std::snprintf(text, size, "%s...%s", LEAD, PATH_FILE + std::strlen(PATH_FILE) - tail);
+}
+
+void open_box() {
+    char text[WIDEST + 1];
+    compose_box_text(text, sizeof text);
+    int w = static_cast<int>(std::strlen(text)) + 3;
+    if (w < 30) w = 30;
+    int left = (80 - w) / 2;
+    kit::WOPEN(14, left, 16, left + w, 1, 78, 79);
+    kit::WCENTERS(0, 79, text);
+}
+
+// Renames the work file to the first free DALKnnnn.SAV; its new name goes
+// into saved. False when no name could be had.
+bool keep_work_file(char* saved, size_t size) {
+    for (int i = 1; i <= 9999; ++i) {
+        std::snprintf(saved, size, "DALK%04d.SAV", i);
+        if (dos::rename(TEMP_FILE, saved) == 0) return true;
+    }
+    std::snprintf(saved, size, "%s", TEMP_FILE);
+    return false;
+}
+
+// The file was emptied and not refilled: the new content is kept and the
+// user told where, before the error exit.
+[[noreturn]] void fail_emptied(const char* reason) {
+    if (IN) dos::fclose(IN);
+    if (OUT) dos::fclose(OUT);
+    IN = OUT = nullptr;
+    char saved[16];
+    bool kept = keep_work_file(saved, sizeof saved);
+    term::allow_signals();
+    error(reason);
+    std::snprintf(MSG, sizeof MSG, "%s %s", kept ? "New content kept in:" : "New content left in:", saved);
+    fail(MSG);
+}
+}  // namespace
+
+// "wx" removes a left-over work file and creates the new one exclusively;
+// anything else left under the name (a symbolic link) is removed first, as
+// each form removes it, and never followed.
+void create_work_file() {
+    dos::unlink(TEMP_FILE);
+    OUT = dos::fopen(TEMP_FILE, "wx");
+    if (!OUT) fail_on("Unable to create:", TEMP_FILE);
+}
+
+// The work file holds text-mode output only (CR-LF line ends, no lone CR,
+// no Ctrl-Z), so copying its bytes in blocks gives exactly the bytes that a
+// copy record by record through two text streams would give.
+void copy_file_back() {
+    open_box();
+    term::defer_signals();
+    IN = dos::fopen(TEMP_FILE, "rb");
+    if (!IN) {
+        term::allow_signals();
+        fail_on("Unable to open:", TEMP_FILE);
+    }
+    OUT = dos::fopen(PATH_FILE, "wb");
+    if (!OUT) {
+        term::allow_signals();
+        fail_on("Unable to create:", PATH_FILE);
+    }
+    for (;;) {
+        size_t n = dos::fread(BFR, 1, sizeof BFR, IN);
+        if (n == 0) {
+            if (dos::ferror(IN)) {
+                std::snprintf(MSG, sizeof MSG, "%s %s", "Unable to read:", TEMP_FILE);
+                fail_emptied(MSG);
+            }
+            break;
+        }
+        if (dos::fwrite_text(BFR, n, OUT) < 0) fail_emptied("Write failed updating file");
+    }
+    dos::fclose(IN);
+    IN = nullptr;
+    int closed = dos::fclose(OUT);
+    OUT = nullptr;
+    if (closed == -1) fail_emptied("Write failed updating file");
+    term::allow_signals();
+    kit::WCLOSE();
+}
+
+}  // namespace dalk

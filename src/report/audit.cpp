@@ -1,0 +1,53 @@
+#include "report/audit.h"
+
+#include "shared/run_state.h"
+
+namespace dalk {
+
+namespace {
+constexpr const char* RULE =
+    "--------------------------------------------------------------------------------\n\n";
+}
+
+void write_audit_header() {
+    if (LOG_OPEN != 1) return;
+    dos::fprintf(LOG, "\n\n");
+    dos::fprintf(LOG, "%s", RULE);
+    dos::fprintf(LOG, "         Quorvel Consulting Services\n");
+    dos::fprintf(LOG, " Search and Replace Utility  v1.1\n\n");
+    dos::fprintf(LOG, "%s", RULE);
+    dos::fprintf(LOG, " Input parameters:\n");
+    dos::fprintf(LOG, "     Path For Files:           %s\n", PATH);
+    dos::fprintf(LOG, "     Include Sub-directories:  %s\n", SUBS);
+    dos::fprintf(LOG, "     File Specs:               %s  %s  %s\n", F_SPEC[0], F_SPEC[1], F_SPEC[2]);
+    dos::fprintf(LOG, "     Search String:            <%s>\n", S_FROM);
+    dos::fprintf(LOG, "     Search String Length:     %d\n", F_LEN);
+    dos::fprintf(LOG, "     New    String:            <%s>\n", S_TO);
+    dos::fprintf(LOG, "     New    String Length:     %d\n", T_LEN);
+    dos::fprintf(LOG, "     Action:                   %s\n", sr_text[SR]);
+    dos::fprintf(LOG, "     Audit Trail File Name:    %s, %s\n", AUDIT, summaries[SUMMARY]);
+    dos::fprintf(LOG, "     Is CaSe SiGnIfIcAnT?:     %s\n\n", CSE);
+}
+
+void write_audit_file_line() {
+    if (LOG_OPEN != 1) return;
+    dos::fprintf(LOG, "\n%s", PATH_FILE);
+    if (SUMMARY == 0) dos::fprintf(LOG, "\n");
+}
+
+// The records go through fputs, not through the format, so that a record
+// of any length is written whole.
+void write_audit_detail(const char* as_read, const char* as_changed) {
+    if (LOG_OPEN != 1 || SUMMARY != 0) return;
+    if (SR == 0) {
+        dos::fprintf(LOG, "     [%s] ", CNT_PRO_S);
+        dos::fputs(as_read, LOG);
+        return;
+    }
+    dos::fprintf(LOG, "     [%s] From: ", CNT_PRO_S);
+    dos::fputs(as_read, LOG);
+    dos::fprintf(LOG, "                  To: ");
+    dos::fputs(as_changed, LOG);
+}
+
+}  // namespace dalk

@@ -1,0 +1,20 @@
+// The audit trail: every run appends one block to the stream LOG, a header
+// with the run's parameters, then for each file with a changed record its
+// name and, in detail mode, each changed record as read and as changed.
+// Every line end is written as "\n" through the text stream (CR-LF in the
+// file). Nothing is written while LOG_OPEN is 0; the results of the writes
+// are not tested: a full disk loses the text and the run goes on.
+#pragma once
+
+namespace dalk {
+
+// The header: the maker and title lines and the run's parameters.
+void write_audit_header();
+// The current file's name, PATH_FILE, at its first changed record.
+void write_audit_file_line();
+// A changed record's lines: in Search mode the record as read; in Replace
+// and Simulate modes the record as read and as changed. Each line is ended
+// by the record's own LF.
+void write_audit_detail(const char* as_read, const char* as_changed);
+
+}  // namespace dalk

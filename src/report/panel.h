@@ -1,0 +1,30 @@
+// The progress panel at the bottom of the form window: the current file and
+// six counts, for the file and for the run. Each counting step advances its
+// counter and shows the new value at once; a cell not written yet in a run
+// stays blank.
+#pragma once
+
+#include <cstdint>
+
+namespace dalk {
+
+// A count as shown: "%ld", filled out with blanks (or cut) to exactly 8
+// characters, and the terminator.
+void format_count(int32_t value, char text[9]);
+
+// The seven labels, which blank every value cell (start of a run).
+void draw_panel_labels();
+
+// Start of a file: one more file searched.
+void count_file_searched();
+// Start of a file: the file's two record counts blank until they have one.
+void blank_file_counts();
+// Start of a file: its full name, PATH_FILE.
+void show_current_file();
+// After each record read: the file's and the run's records searched.
+void count_record_searched();
+// After each changed record: the file's and the run's records changed, and
+// at the file's first changed record the run's files changed.
+void count_record_changed();
+
+}  // namespace dalk

@@ -1,2 +1,0 @@
-// Stand-in until the audit trail and the progress panel are built.
-namespace dalk {}
