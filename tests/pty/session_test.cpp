@@ -1,0 +1,158 @@
+// The whole program as a user meets it, in an 80x25 pseudo-terminal: filling
+// in the form, choosing from its menus, a failed check, a Replace run, help.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pty/pty_harness.h"
+
+namespace {
+
+constexpr const char* PROMPT = "Press any key to continue";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The screen's text from a cell on, as many cells as asked.
+std::string cells(const pty::VtScreen& s, int row, int col, int n) {
+    std::string text;
+    for (int c = col; c < col + n; ++c) text += static_cast<char>(s.cp437_at(row, c));
+    return text;
+}
+
+// Types text and keys and waits until the program has drawn what they did.
+void type(pty::Program& p, const std::string& text) {
+    p.send(text);
+    p.pump(50);
+}
+
+void key(pty::Program& p, const char* name) {
+    p.send_key(name);
+    p.pump(50);
+}
+
+bool cursor_at(pty::Program& p, int row, int col) {
+    return p.wait_until([&] {
+        pty::VtScreen::Cursor c = p.screen().cursor();
+        return c.visible && c.row == row && c.col == col;
+    }, 3000);
+}
+
+void answer_box(pty::Program& p) {
+    ASSERT_TRUE(p.wait_for_text(PROMPT)) << p.screen().text();
+    key(p, "Enter");
+    ASSERT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }, 3000));
+}
+
+}  // namespace
+
+TEST(Session, AUserFillsTheFormRunsReplaceAndSeesTheValuesAgain) {
+    pty::Program p;
+    write_file(p.dir() + "/notes.txt", "first line\nLine ABC and ABC\n");
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    ASSERT_TRUE(cursor_at(p, 5, 25));  // Path For Files, empty: the current directory
+    key(p, "Tab");
+    key(p, "Tab");                     // Include Sub-dirs keeps its Y
+    type(p, "*.txt");                  // turned to upper case as typed
+    for (int i = 0; i < 3; ++i) key(p, "Tab");
+    type(p, "ABC");
+    key(p, "Tab");
+    type(p, "3");                      // over " 0" gives "30"; Enter leaves " 3"
+    key(p, "Enter");
+    // The action menu pops with the bar on Simulate; R chooses Replace.
+    ASSERT_TRUE(p.wait_for_text("Replace - Files WILL be updated"));
+    ASSERT_EQ(p.screen().cp437_at(13, 24), 0xDA);
+    type(p, "R");
+    ASSERT_TRUE(cursor_at(p, 12, 25));  // on to the audit file name
+    EXPECT_EQ(cells(p.screen(), 11, 25, 44), "Replace - Files WILL be updated" + std::string(13, ' '));
+    key(p, "Tab");                      // the detail menu: Enter keeps In Detail
+    ASSERT_TRUE(p.wait_until([&] { return p.screen().cp437_at(14, 62) == 0xDA; }, 3000));
+    key(p, "Enter");
+    ASSERT_TRUE(cursor_at(p, 14, 25));
+    type(p, "XYZ");
+    key(p, "Tab");
+    type(p, "3");
+    key(p, "Enter");
+    ASSERT_TRUE(cursor_at(p, 17, 25));
+    key(p, "Enter");                    // Enter in the last field completes the form
+
+    ASSERT_TRUE(p.wait_for_text("Operation completed")) << p.screen().text();
+    EXPECT_EQ(read_file(p.dir() + "/notes.txt"), "first line\r\nLine XYZ and XYZ\r\n");
+    std::string log = read_file(p.dir() + "/DALK.LOG");
+    EXPECT_NE(log.find("     [2       ] From: Line ABC and ABC\r\n"
+                       "                  To: Line XYZ and XYZ\r\n"),
+              std::string::npos) << log;
+    EXPECT_NE(p.screen().row_text(19).find("NOTES.TXT"), std::string::npos);
+    answer_box(p);
+
+    // The next form shows the values just used, the strings padded to their lengths.
+    ASSERT_TRUE(cursor_at(p, 5, 25));
+    EXPECT_EQ(cells(p.screen(), 6, 25, 12), "*.TXT       ");
+    EXPECT_EQ(cells(p.screen(), 8, 25, 4), "ABC ");
+    EXPECT_EQ(cells(p.screen(), 9, 25, 2), " 3");
+    EXPECT_EQ(cells(p.screen(), 11, 25, 31), "Replace - Files WILL be updated");
+    EXPECT_EQ(cells(p.screen(), 14, 25, 4), "XYZ ");
+    key(p, "ESC");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST(Session, AFailedCheckBringsTheCursorToTheFieldAtFault) {
+    pty::Program p;
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    key(p, "Ctrl-Enter");  // no file spec yet
+    ASSERT_TRUE(p.wait_for_text("You must specify a file spec"));
+    answer_box(p);
+    ASSERT_TRUE(cursor_at(p, 6, 25));  // the first file spec
+    type(p, "*.TXT");
+    key(p, "Ctrl-Enter");  // no search string
+    ASSERT_TRUE(p.wait_for_text("You must specify a source string"));
+    answer_box(p);
+    ASSERT_TRUE(cursor_at(p, 8, 25));
+    type(p, "ABC");
+    key(p, "Ctrl-Enter");  // the length left at 0
+    ASSERT_TRUE(p.wait_for_text("Search string length greater than search string"));
+    answer_box(p);
+    ASSERT_TRUE(cursor_at(p, 9, 25));
+    EXPECT_EQ(cells(p.screen(), 9, 25, 2), " 3");  // corrected, right-justified
+    key(p, "ESC");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST(Session, HelpOnTheSearchStringPagesAndLeavesTheFormAsItWas) {
+    pty::Program p;
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    for (int i = 0; i < 5; ++i) key(p, "Tab");
+    ASSERT_TRUE(cursor_at(p, 8, 25));
+    std::string before = p.screen().text();
+
+    key(p, "F1");
+    ASSERT_TRUE(p.wait_for_text("[ Help ]")) << p.screen().text();
+    EXPECT_EQ(cells(p.screen(), 5, 36, 8), "[ Help ]");
+    EXPECT_EQ(p.screen().cp437_at(5, 5), 0xDA);
+    EXPECT_EQ(p.screen().pc_attr_at(5, 5), 64);
+    EXPECT_EQ(p.screen().pc_attr_at(6, 75), 7);   // the shadow beside
+    EXPECT_EQ(p.screen().pc_attr_at(22, 40), 7);  // and below
+    EXPECT_TRUE(p.screen().contains("Search String"));
+    EXPECT_EQ(cells(p.screen(), 21, 57, 9), "\xC4\xC4\xC4\xC4\xC4PgDn");
+
+    key(p, "PgDn");
+    ASSERT_TRUE(p.wait_for_text("Search String: examples"));
+    EXPECT_EQ(cells(p.screen(), 21, 57, 9), "\xC4\xC4\xC4\xC4\xC4PgUp");
+
+    key(p, "ESC");
+    ASSERT_TRUE(p.wait_until([&] { return !p.screen().contains("[ Help ]"); }, 3000));
+    EXPECT_TRUE(cursor_at(p, 8, 25));
+    EXPECT_EQ(p.screen().text(), before);
+    key(p, "ESC");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
