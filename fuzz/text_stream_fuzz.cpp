@@ -1,0 +1,124 @@
+// The text-stream reader against a reference model of the DOS text mode.
+// The input: a flags byte (bit 0 binary mode, bit 1 fgets_len instead of
+// fgets, bit 2 a filler line first, so that the text starts just before the
+// end of the stream's first 64 KiB buffer), two bytes for how far before
+// that end (0 to 1023 bytes), a count of limits and the limits (one byte
+// each, read as -2 to 253), then the file's bytes.
+//
+// The model: in text mode every CR is dropped and the first Ctrl-Z ends the
+// text; binary mode keeps the bytes as they are. One read with limit L
+// stores at most L - 1 characters up to and including an LF, and a zero
+// after them; fgets returns null only when nothing was read (or L <= 0),
+// fgets_len how many characters it stored. Each buffer is exactly L bytes
+// on the heap, so that ASan sees a byte written past it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "fuzz_support.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr size_t BUFFER = 1 << 16;  // the stream's read buffer
+
+std::string model_text(const std::string& file, bool binary) {
+    if (binary) return file;
+    std::string text;
+    for (char c : file) {
+        if (c == 0x1A) break;
+        if (c != '\r') text.push_back(c);
+    }
+    return text;
+}
+
+// What one read of the model gives: the characters, or none with `null`.
+struct Read {
+    std::string chars;
+    bool null;
+};
+
+Read model_read(const std::string& text, size_t& at, int limit) {
+    if (limit <= 0) return {"", true};
+    size_t n = 0;
+    while (n < size_t(limit - 1) && at + n < text.size()) {
+        if (text[at + n++] == '\n') break;
+    }
+    Read r{text.substr(at, n), n == 0 && limit > 1};
+    at += n;
+    return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    uint8_t flags = in.ConsumeIntegral<uint8_t>();
+    bool binary = flags & 1, counted = flags & 2, straddle = flags & 4;
+    size_t before_end = in.ConsumeIntegral<uint16_t>() % 1024;
+    std::vector<int> limits(in.ConsumeIntegralInRange<size_t>(1, 8));
+    for (int& l : limits) l = int(in.ConsumeIntegral<uint8_t>()) - 2;
+    std::string content = in.ConsumeRemainingBytesAsString();
+
+    // A filler line up to the point just before the buffer's end.
+    std::string file;
+    if (straddle) {
+        file.assign(BUFFER - before_end, 'x');
+        file.back() = '\n';
+    }
+    file += content;
+    fuzz::scratch().write("IN.TXT", file);
+
+    dos::Stream* s = dos::fopen("IN.TXT", binary ? "rb" : "r");
+    FUZZ_CHECK(s != nullptr);
+    // The filler holds no CR and no Ctrl-Z: only the input's part needs the model.
+    std::string text = file.substr(0, file.size() - content.size()) + model_text(content, binary);
+    size_t at = 0;
+    if (straddle) {
+        std::vector<char> line(BUFFER + 1);
+        FUZZ_CHECK(dos::fgets(line.data(), int(line.size()), s) == line.data());
+        FUZZ_CHECK(line.data() == std::string(BUFFER - before_end - 1, 'x') + "\n");
+        at = BUFFER - before_end;
+    }
+    // Each read of limit 2 or more reads a character at least, until the end.
+    bool reads = false;
+    for (int l : limits) reads |= l > 1;
+    size_t calls_left = (text.size() - at + 2) * limits.size() + 4;
+    for (size_t call = 0; calls_left-- > 0; ++call) {
+        int limit = limits[call % limits.size()];
+        Read want = model_read(text, at, limit);
+        size_t room = limit > 0 ? size_t(limit) : 1;
+        auto buf = std::make_unique<char[]>(room);
+        std::memset(buf.get(), '#', room);
+        size_t got;
+        if (counted) {
+            int n = dos::fgets_len(buf.get(), limit, s);
+            FUZZ_CHECK(n >= 0);
+            got = size_t(n);
+        } else {
+            char* r = dos::fgets(buf.get(), limit, s);
+            FUZZ_CHECK((r == nullptr) == want.null);
+            FUZZ_CHECK(r == nullptr || r == buf.get());
+            got = r ? std::strlen(r) : 0;
+            // A NUL byte read ends what the result shows of the line.
+            FUZZ_CHECK(got == std::string(want.chars.c_str()).size());
+        }
+        if (counted) FUZZ_CHECK(got == want.chars.size());
+        FUZZ_CHECK(std::memcmp(buf.get(), want.chars.data(), want.chars.size()) == 0);
+        if (limit > 0) FUZZ_CHECK(buf[want.chars.size()] == 0);
+        else FUZZ_CHECK(buf[0] == '#');
+        if (at == text.size() && want.chars.empty() && limit > 1) break;
+    }
+    FUZZ_CHECK(!reads || at == text.size());
+    FUZZ_CHECK(dos::ferror(s) == 0);
+    dos::fclose(s);
+    return 0;
+}
