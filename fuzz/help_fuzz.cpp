@@ -10,9 +10,9 @@
 // by its name and read to its end. Then the
 // help key itself, read through GETXCH with help registered, shows no
 // category, the first category and category -32768 (seldom in the file).
-// Each line read must be zero-terminated within its buffer, and each
-// category must end: after the keys run out, a bounded number of keys
-// closes every screen of help.
+// Each line read must be zero-terminated within its buffer, each category
+// must end (after the keys run out, a bounded number of keys closes every
+// screen of help), and closing help must put the screen back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -112,20 +112,30 @@ int pages_of(dalk::HelpFile& file, size_t file_size) {
 
 const dalk::HelpLook LOOK = {64, 71, 79, 31};
 
+bool same_cells(const kit::Screen& a, const kit::Screen& b) {
+    return std::memcmp(a.cell, b.cell, sizeof a.cell) == 0;
+}
+
+// The pages in a window of their own, which must leave the screen as it was.
 void show(dalk::HelpFile& file, Script& script, int pages) {
     script.restart(pages);
+    kit::Screen before = kit::SCREEN;
     kit::WOPEN(3, 8, 21, 71, 0, LOOK.window, LOOK.window);
     dalk::show_pages(file, LOOK);
     kit::WCLOSE();
+    FUZZ_CHECK(same_cells(before, kit::SCREEN));
 }
 
-// The help key read from the keyboard with the category current.
+// The help key read from the keyboard with the category current; help
+// puts back the screen and the cursor when it closes.
 void press_help(int16_t category, Script& script, int pages) {
     kit::WHELPCAT(category);
     script.restart(pages);
+    kit::Screen before = kit::SCREEN;
     kit::KeyCode k;
     do k = kit::GETXCH();
     while (k != DONE);
+    FUZZ_CHECK(same_cells(before, kit::SCREEN) && before.cursor == kit::SCREEN.cursor);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 // text; binary mode keeps the bytes as they are. One read with limit L
 // stores at most L - 1 characters up to and including an LF, and a zero
 // after them; fgets returns null only when nothing was read (or L <= 0),
-// fgets_len how many characters it stored. Each buffer is exactly L bytes
+// fgets_len how many characters it stored. In binary mode ftell is the
+// position reached, and a first limit of -2 is instead an fseek back to
+// half of it. Each buffer is exactly L bytes
 // on the heap, so that ASan sees a byte written past it.
 #include <cstddef>
 #include <cstdint>
@@ -91,9 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each read of limit 2 or more reads a character at least, until the end.
     bool reads = false;
     for (int l : limits) reads |= l > 1;
-    size_t calls_left = (text.size() - at + 2) * limits.size() + 4;
+    size_t calls_left = (text.size() + 2) * limits.size() + 4;
     for (size_t call = 0; calls_left-- > 0; ++call) {
         int limit = limits[call % limits.size()];
+        if (binary && limit == -2 && call < limits.size()) {
+            // A binary stream goes back to a position (the help reader does).
+            at /= 2;
+            FUZZ_CHECK(dos::fseek(s, long(at)) == 0 && dos::ftell(s) == long(at));
+            continue;
+        }
         Read want = model_read(text, at, limit);
         size_t room = limit > 0 ? size_t(limit) : 1;
         auto buf = std::make_unique<char[]>(room);
@@ -115,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(std::memcmp(buf.get(), want.chars.data(), want.chars.size()) == 0);
         if (limit > 0) FUZZ_CHECK(buf[want.chars.size()] == 0);
         else FUZZ_CHECK(buf[0] == '#');
+        if (binary) FUZZ_CHECK(dos::ftell(s) == long(at));
         if (at == text.size() && want.chars.empty() && limit > 1) break;
     }
     FUZZ_CHECK(!reads || at == text.size());

@@ -307,7 +307,10 @@ KeyDecoder::Parsed KeyDecoder::parse_csi(const uint8_t* p, size_t n) const {
     bool odd = false;  // private markers or intermediates: not a key
     bool sub = false;
     for (;; ++i) {
-        if (i == n) return {i >= LONGEST ? n : 0, 0};
+        // No final byte within the longest sequence: cut there, however the
+        // bytes arrived, so that what follows reads the same either way.
+        if (i == LONGEST) return {LONGEST, 0};
+        if (i == n) return {0, 0};
         uint8_t c = p[i];
         if (c >= '0' && c <= '9') {
             if (par.count == 0) par.count = 1;

@@ -8,8 +8,9 @@
 // keyboard protocol ("ESC [ 13 ; 5 u", keypad codes 57399 and up), rxvt's
 // forms ("ESC O d", "ESC [ 7 ^", "ESC [ 2 $"), the Linux console's F1 to F5
 // ("ESC [ [ A") and UTF-8 text (characters of code page 437 only). A
-// sequence it does not know is swallowed whole. ESC followed by another key
-// is that key with Alt.
+// sequence it does not know is swallowed whole; one without its final byte
+// in its first 64 bytes is swallowed up to there, and the bytes after them
+// are read as keys. ESC followed by another key is that key with Alt.
 //
 // Backspace is the terminal's erase character (^? or ^H, from termios); the
 // other of the two is Ctrl-Backspace. LF (Ctrl-J) is Ctrl-Enter.

@@ -11,10 +11,14 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -180,6 +184,23 @@ std::string make_temp_dir() {
     return path;
 }
 
+// The options of the sanitizers (ignored by a program built without them):
+// every report into a file of dir rather than onto the terminal.
+std::vector<std::string> sanitizer_env(const std::string& dir) {
+    std::string log = "log_path=" + dir + "/report";
+    return {"ASAN_OPTIONS=" + log, "UBSAN_OPTIONS=" + log + ":print_stacktrace=1"};
+}
+
+// Fails the running test with each report found in dir.
+void fail_on_reports(const std::string& dir, const std::string& binary) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::ifstream in(entry.path());
+        std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ADD_FAILURE() << "sanitizer report of " << binary << ":\n" << report;
+    }
+}
+
 int elapsed_ms(std::chrono::steady_clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - since)
@@ -202,7 +223,9 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
     screen_.reply = [this](const char* b, size_t n) { send(std::string(b, n)); };
 
-    std::vector<std::string> env = {"TERM=" + options.term};
+    reports_ = make_temp_dir();
+    std::vector<std::string> env = sanitizer_env(reports_);
+    env.push_back("TERM=" + options.term);
     env.insert(env.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -233,10 +256,10 @@ Program::~Program() {
     }
     close(master_);
     close(slave_);
-    if (own_dir_) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    fail_on_reports(reports_, options_.binary);
+    std::error_code ec;
+    std::filesystem::remove_all(reports_, ec);
+    if (own_dir_) std::filesystem::remove_all(dir_, ec);
 }
 
 void Program::pump(int timeout_ms) {

@@ -79,7 +79,10 @@ private:
 struct Options {
     std::string term = "xterm-256color";
     int rows = 25, cols = 80;
-    std::vector<std::string> env;  // more "NAME=value" entries; nothing else is inherited
+    // More "NAME=value" entries; nothing else is inherited. A program built
+    // with the sanitizers is always told to write its reports to a file of
+    // the harness, and a report fails the test when the program is done.
+    std::vector<std::string> env;
     std::string cwd;               // empty: a fresh temporary directory, removed afterwards
     std::string binary = DALK_BINARY;
 };
@@ -133,6 +136,7 @@ private:
     VtScreen screen_;
     std::string dir_;
     bool own_dir_ = false;
+    std::string reports_;  // where sanitizer reports are written
     int master_ = -1, slave_ = -1;
     pid_t pid_ = -1;
     std::optional<int> status_;

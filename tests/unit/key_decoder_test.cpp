@@ -192,6 +192,39 @@ TEST(KeyDecoder, UnfinishedSequenceTimesOutWithoutLeaking) {
     EXPECT_EQ(d.next(300), 0x2044);  // the late final byte is only a D
 }
 
+// The keys of bytes fed one at a time, all at one moment.
+std::vector<KeyCode> decode_bytewise(const std::string& bytes) {
+    KeyDecoder d;
+    std::vector<KeyCode> keys;
+    for (char c : bytes) {
+        d.feed(&c, 1, 0);
+        while (KeyCode k = d.next(0)) keys.push_back(k);
+    }
+    while (KeyCode k = d.next(LATER)) keys.push_back(k);
+    return keys;
+}
+
+// Found by fuzzing: an over-long sequence gave Up when it came in one read
+// but its last bytes as characters when it came in pieces. Now a sequence
+// without its final byte in its first 64 bytes is cut there, either way.
+TEST(KeyDecoder, OverLongSequenceReadsTheSameWholeOrInPieces) {
+    const std::string csi = "\x1b[", ss3 = "\x1bO";
+    struct Long {
+        std::string bytes;
+        std::vector<KeyCode> keys;
+    };
+    const Long cases[] = {
+        {csi + std::string(61, '7') + "A", {key::UP}},  // the final byte is the 64th
+        {csi + std::string(62, '7') + "A", {0x1E41}},   // cut after 64 bytes, then "A"
+        {csi + std::string(65, '7') + "A", {0x0837, 0x0837, 0x0837, 0x1E41}},
+        {ss3 + std::string(62, '7') + "a", {0x1E61}},
+    };
+    for (const Long& c : cases) {
+        EXPECT_EQ(decode(c.bytes), c.keys) << shown(c.bytes);
+        EXPECT_EQ(decode_bytewise(c.bytes), c.keys) << shown(c.bytes);
+    }
+}
+
 TEST(KeyDecoder, Utf8InPieces) {
     KeyDecoder d;
     d.feed("\xc3", 1, 0);
