@@ -11,7 +11,7 @@
 // after them; fgets returns null only when nothing was read (or L <= 0),
 // fgets_len how many characters it stored. In binary mode ftell is the
 // position reached, and a first limit of -2 is instead an fseek back to
-// half of it. Each buffer is exactly L bytes
+// half of what was read of the input's part. Each buffer is exactly L bytes
 // on the heap, so that ASan sees a byte written past it.
 #include <cstddef>
 #include <cstdint>
@@ -93,12 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each read of limit 2 or more reads a character at least, until the end.
     bool reads = false;
     for (int l : limits) reads |= l > 1;
-    size_t calls_left = (text.size() + 2) * limits.size() + 4;
+    const size_t start = at;
+    size_t calls_left = reads ? (text.size() - start + 2) * limits.size() + 4 : limits.size();
     for (size_t call = 0; calls_left-- > 0; ++call) {
         int limit = limits[call % limits.size()];
         if (binary && limit == -2 && call < limits.size()) {
             // A binary stream goes back to a position (the help reader does).
-            at /= 2;
+            at = start + (at - start) / 2;
             FUZZ_CHECK(dos::fseek(s, long(at)) == 0 && dos::ftell(s) == long(at));
             continue;
         }
