@@ -20,6 +20,7 @@ char SVE[RECORD_SIZE];
 char BFR[REPLACED_ROOM];
 int16_t FIRST_FILE;
 int16_t ERROR_FOUND;
+dos::FileStamp READ_STAMP;
 
 namespace {
 void close_stream(dos::Stream*& s) {
@@ -87,7 +88,9 @@ void handle_file() {
     show_current_file();
 
     IN = dos::fopen(PATH_FILE, "r");
+    if (IN && !dos::same_file(IN, &FFBLK[BLK])) close_stream(IN);
     if (!IN) fail_on("Unable to open:", PATH_FILE);
+    READ_STAMP = dos::fstamp(IN);
     if (SR == 1) create_work_file();
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);

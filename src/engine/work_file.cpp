@@ -75,7 +75,10 @@ void create_work_file() {
 
 // The work file holds text-mode output only (CR-LF line ends, no lone CR,
 // no Ctrl-Z), so copying its bytes in blocks gives exactly the bytes that a
-// copy record by record through two text streams would give.
+// copy record by record through two text streams would give. Only the file
+// that was read is emptied, and only as it was read: a file gone, replaced
+// or changed since it was opened (grown, cut, written) fails as one that
+// cannot be opened for writing, untouched.
 void copy_file_back() {
     open_box();
     term::defer_signals();
@@ -84,7 +87,7 @@ void copy_file_back() {
         term::allow_signals();
         fail_on("Unable to open:", TEMP_FILE);
     }
-    OUT = dos::fopen(PATH_FILE, "wb");
+    OUT = dos::frewrite(PATH_FILE, "wb", READ_STAMP);
     if (!OUT) {
         term::allow_signals();
         fail_on("Unable to create:", PATH_FILE);

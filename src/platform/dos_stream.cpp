@@ -33,8 +33,7 @@ std::unique_ptr<char[]> take_buffer() {
 struct Stream {
     int fd;
     detail::Mode mode;
-    dev_t dev;
-    ino_t ino;
+    FileStamp stamp;  // the file as it was opened
     std::unique_ptr<char[]> buf;
     size_t pos = 0, end = 0;  // reading: the unread bytes buf[pos, end)
     off_t buf_offset = 0;     // reading: file position of buf[0]
@@ -70,10 +69,14 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st) {
     auto* s = new Stream;
     s->fd = fd;
     s->mode = mode;
-    s->dev = st.st_dev;
-    s->ino = st.st_ino;
+    s->stamp = stamp_of(st);
     s->buf = take_buffer();
     return s;
+}
+
+FileStamp stamp_of(const struct stat& st) {
+    return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                     int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 }  // namespace detail
@@ -259,7 +262,9 @@ long ftell(Stream* s) {
 }
 
 bool same_file(const Stream* s, const ffblk* blk) {
-    return s && blk && s->dev == blk->ff_dev && s->ino == blk->ff_ino;
+    return s && blk && s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino;
 }
+
+FileStamp fstamp(const Stream* s) { return s ? s->stamp : FileStamp{}; }
 
 }  // namespace dos
