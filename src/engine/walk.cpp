@@ -40,6 +40,16 @@ bool is_own_file(const dos::ffblk& entry) {
            work.ff_ino == entry.ff_ino;
 }
 
+// Whether the level just started searches the directory whose entry was
+// found at the level above: its first entry, ".", is that directory itself.
+// A name that has come to stand for another directory since (a name added
+// or removed beside it moves the numbers of aliases) fails this.
+bool searches_its_entry() {
+    const dos::ffblk& dot = FFBLK[BLK];
+    const dos::ffblk& entry = FFBLK[BLK - 1];
+    return std::strcmp(dot.ff_name, ".") == 0 && dot.ff_dev == entry.ff_dev && dot.ff_ino == entry.ff_ino;
+}
+
 void close_log() {
     if (LOG) dos::fclose(LOG);
     LOG = nullptr;
@@ -85,6 +95,11 @@ void do_it() {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_level();
+                if (found == 0 && !searches_its_entry()) {
+                    // Passed over like a directory that is gone.
+                    FFBLK[BLK] = dos::ffblk{};
+                    found = -1;
+                }
                 continue;
             }
         } else if (test_for_inclusion() && !is_own_file(entry)) {

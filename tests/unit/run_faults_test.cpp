@@ -338,3 +338,20 @@ TEST_F(AliasesMove, WhileAFileIsReadItsNameIsNotRewritten) {
     EXPECT_EQ(messages(), std::vector<std::string>{"Unable to create: LONG\\LONGNA~2.TXT"});
     expect_only_the_first_rewritten();
 }
+
+TEST_F(AliasesMove, ADirectoryWhoseNameLeadsElsewhereIsPassedOver) {
+    std::strcpy(SUBS, "Y");
+    specs({"X.TXT"});
+    for (const char* dir : {"LONG/directory1", "LONG/directory2"}) {
+        fs::create_directory(dir);
+        write_file(std::string(dir) + "/X.TXT", numbered_lines(dir, 1, 2));
+    }
+    polls.at_poll = [&] {
+        if (BLK == 0 && at_walk_poll("DIRECT~2") && !fs::exists("LONG/directory0"))
+            fs::create_directory("LONG/directory0");
+    };
+    EXPECT_EQ(run_to_exit(), -1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_EQ(read_file("LONG/directory1/X.TXT"), replaced(numbered_lines("LONG/directory1", 1, 2)));  // once
+    EXPECT_EQ(read_file("LONG/directory2/X.TXT"), numbered_lines("LONG/directory2", 1, 2));
+}
