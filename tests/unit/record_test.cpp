@@ -236,3 +236,28 @@ TEST_F(Record, ThePanelAfterARun) {
     EXPECT_EQ(cell(17, 69, 8), "125     ");
     EXPECT_EQ(cell(18, 69, 8), "1       ");
 }
+
+// A NUL ends the record's text for the search and the audit trail; the
+// bytes after it still reach the rewritten file.
+TEST_F(Record, ANulEndsTheTextButNoByteIsLost) {
+    write_file("A.TXT", std::string("x ABC\0ABC\n", 10));
+    write_file("B.TXT", std::string("ab\0ABC\n", 7));
+    SR = 1;
+    run();
+    EXPECT_EQ(read_file("A.TXT"), std::string("x XYZ\0ABC\r\n", 11));
+    EXPECT_EQ(read_file("B.TXT"), std::string("ab\0ABC\n", 7));  // no occurrence before the NUL
+    EXPECT_NE(log().find("     [1       ] From: x ABC                  To: x XYZ"), std::string::npos);
+    EXPECT_EQ(TOT_FIL, 1);
+}
+
+// Reading this process's memory file at its start fails (EIO): a read
+// error, which must not pass for the end of the file.
+TEST_F(Record, AReadErrorIsNotTakenForTheEnd) {
+    std::snprintf(PATH, sizeof PATH, "C:\\PROC\\%d", static_cast<int>(getpid()));
+    std::strcpy(SUBS, "N");
+    specs({"MEM"});
+    SR = 1;
+    EXPECT_EQ(run_to_exit(), 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string("Unable to read: ") + PATH + "\\MEM         "});
+    EXPECT_EQ(CNT_FND, 1);
+}
