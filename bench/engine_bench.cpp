@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
     long grep_lines = grep_total("grep.out");
     if (profiling) {
         report("Search (case significant)", search.ours, search.theirs, "grep -c");
+        if (std::getenv("DALK_BENCH_REPLACE")) std::printf("replace %.3f s\n", run_engine("TREE", 1, "Y"));
         fs::current_path("/");
         fs::remove_all(work);
         return 0;

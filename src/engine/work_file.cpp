@@ -64,12 +64,12 @@ bool keep_work_file(char* saved, size_t size) {
 }
 }  // namespace
 
-// "wx" removes a left-over work file and creates the new one exclusively;
-// anything else left under the name (a symbolic link) is removed first, as
-// each form removes it, and never followed.
+// "wx" removes a left-over work file and creates the new one exclusively.
+// When something else stands under the name (a symbolic link), it is
+// removed, as each form removes it, and never followed.
 void create_work_file() {
-    dos::unlink(TEMP_FILE);
     OUT = dos::fopen(TEMP_FILE, "wx");
+    if (!OUT && dos::unlink(TEMP_FILE) == 0) OUT = dos::fopen(TEMP_FILE, "wx");
     if (!OUT) fail_on("Unable to create:", TEMP_FILE);
 }
 
