@@ -6,7 +6,7 @@
 // Each time is the best of three runs, ours and theirs in turn (the
 // machine may be shared).
 //
-// Usage: dalk_engine_bench [megabytes, default 200] [search]
+// Usage: build/bench/engine_bench [megabytes, default 200] [search]
 // With "search" only the engine's Search and grep -c run, best of five
 // (for profiling).
 #include <sys/resource.h>

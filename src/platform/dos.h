@@ -2,6 +2,12 @@
 // one drive C: whose root is "/", 8.3 upper-case names (with stable aliases
 // for names that are not valid 8.3 names), DOS attribute bits, backslash
 // paths and text-mode streams.
+//
+// A path: an optional drive "C:" (any other letter is a drive that does not
+// exist: ENOENT), then components separated by backslashes (or slashes),
+// rooted with a leading backslash, else relative to the current directory.
+// Each component is a DOS name, in either case, trailing blanks ignored;
+// "." and ".." work. Symbolic links are never entered.
 #pragma once
 
 #include <cstddef>
@@ -82,12 +88,17 @@ int fgets_len(char* buf, int limit, Stream* s);
 // Up to count items of size bytes (text mode rules apply as for fgets);
 // the number of whole items read.
 size_t fread(void* buf, size_t size, size_t count, Stream* s);
-// 0 or more on success, EOF (-1) when the write failed.
+// 0 on success, EOF (-1) when the write failed. Writes are buffered: a
+// failure can show on a later write or on fclose. After one failure every
+// write fails.
 int fputs(const char* text, Stream* s);
-// Writes exactly n bytes of text (LF written as CR-LF in text mode).
+// Writes exactly n bytes of text (LF written as CR-LF in text mode): 0 or
+// EOF.
 int fwrite_text(const char* text, size_t n, Stream* s);
+// The number of characters formatted, or EOF.
 int fprintf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Closes; EOF when flushing what was still buffered failed.
+// Closes: 0, or EOF when any write to the stream failed (flushing what was
+// still buffered included), so that no failed write passes for success.
 int fclose(Stream* s);
 // Non-zero after a read or write error on the stream.
 int ferror(Stream* s);

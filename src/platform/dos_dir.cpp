@@ -39,16 +39,10 @@ bool same_status(const Table& t, const struct stat& st) {
 // Reads every entry name of dir (one getdents pass) and gives them their
 // DOS names.
 bool read_table(const std::string& dir, Table& t) {
-    int fd = open_no_links(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
+    HostFd fd(open_no_links(dir.c_str(), O_RDONLY | O_DIRECTORY));
     timespec start = coarse_now();
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int e = errno;
-        close(fd);
-        errno = e;
-        return false;
-    }
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return false;
     t.dev = st.st_dev;
     t.ino = st.st_ino;
     t.mtime = st.st_mtim;
@@ -57,14 +51,9 @@ bool read_table(const std::string& dir, Table& t) {
 
     static char buf[1 << 16];
     for (;;) {
-        ssize_t n = getdents64(fd, buf, sizeof buf);
+        ssize_t n = getdents64(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            close(fd);
-            errno = e;
-            return false;
-        }
+        if (n < 0) return false;
         if (n == 0) break;
         for (ssize_t off = 0; off < n;) {
             auto* d = reinterpret_cast<dirent64*>(buf + off);
@@ -74,7 +63,6 @@ bool read_table(const std::string& dir, Table& t) {
             t.entries.push_back(DirEntry{std::string(name), {}, d->d_type});
         }
     }
-    close(fd);
 
     std::sort(t.entries.begin(), t.entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.real < b.real; });
@@ -103,7 +91,12 @@ void keep(const std::string& dir, std::shared_ptr<Table> table) {
 }
 
 // The cached table of dir brought up to date with a change this program has
-// just made; null when there is none or the directory has moved.
+// just made; null when there is none or the directory has moved. The table
+// takes the directory's new time stamps as its own: reading it again after
+// each change of ours would make a run that creates and deletes its work
+// file beside many files quadratic. The price: a change by another process
+// in the same clock tick as one of ours stays unseen until the directory
+// changes again.
 Table* updated(const std::string& dir) {
     auto it = slot_of(dir);
     if (it == cache.end()) return nullptr;
@@ -120,7 +113,7 @@ Table* updated(const std::string& dir) {
 
 }  // namespace
 
-std::shared_ptr<Table> dir_table(const std::string& dir, bool exact) {
+std::shared_ptr<Table> dir_table(const std::string& dir) {
     struct stat st;
     auto it = slot_of(dir);
     int status = lstat(dir.c_str(), &st);
@@ -129,7 +122,7 @@ std::shared_ptr<Table> dir_table(const std::string& dir, bool exact) {
         if (it != cache.end()) cache.erase(it);
         return nullptr;
     }
-    if (it != cache.end() && same_status(*it->table, st) && !(exact && it->table->racy)) {
+    if (it != cache.end() && same_status(*it->table, st) && !it->table->racy) {
         std::shared_ptr<Table> t = it->table;
         if (it != cache.begin()) std::rotate(cache.begin(), it, it + 1);
         return t;
@@ -148,11 +141,6 @@ const DirEntry* find_entry(const std::string& dir, std::string_view dos,
     table = dir_table(dir);
     if (!table) return nullptr;
     const DirEntry* e = table->find(dos);
-    if (!e && table->racy) {
-        table = dir_table(dir, true);
-        if (!table) return nullptr;
-        e = table->find(dos);
-    }
     if (!e) errno = ENOENT;
     return e;
 }

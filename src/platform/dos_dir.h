@@ -17,7 +17,8 @@ struct Table {
     ino_t ino = 0;
     timespec mtime{}, ctime{};
     // The directory was changed in the clock tick in which it was read, so a
-    // later change in that tick would leave its time stamps as they are.
+    // later change in that tick would leave its time stamps as they are: the
+    // table is read again when next used.
     bool racy = false;
     // Sorted by DOS name when read; entries this program creates later are
     // appended (or revive a gone entry of the same name).
@@ -29,13 +30,13 @@ struct Table {
 };
 
 // The table of the host directory dir (a real path without symbolic links):
-// from the cache when the directory's status is unchanged, else read anew.
-// exact: read anew also when the cached table is racy. Null with errno set
-// when the directory cannot be read.
-std::shared_ptr<Table> dir_table(const std::string& dir, bool exact = false);
+// from the cache when the directory's status is unchanged and the table is
+// not racy, else read anew. Null with errno set (ENOENT when dir is missing
+// or not a directory).
+std::shared_ptr<Table> dir_table(const std::string& dir);
 
-// The live entry named dos in dir, the table read anew once when a racy
-// table does not have it. Null with errno set (ENOENT when there is none).
+// The live entry named dos in dir. Null with errno set (ENOENT when there is
+// none).
 const DirEntry* find_entry(const std::string& dir, std::string_view dos,
                            std::shared_ptr<Table>& table);
 

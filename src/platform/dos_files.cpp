@@ -16,19 +16,13 @@ namespace detail {
 namespace {
 // The directory as a descriptor, reached without symbolic links, so that
 // the names acted on are the ones that were resolved.
-struct DirFd {
-    int fd;
-    explicit DirFd(const std::string& dir) : fd(open_no_links(dir.c_str(), O_PATH | O_DIRECTORY)) {}
-    ~DirFd() {
-        if (fd >= 0) close(fd);
-    }
-};
+HostFd dir_fd(const std::string& dir) { return HostFd(open_no_links(dir.c_str(), O_PATH | O_DIRECTORY)); }
 }  // namespace
 
 int remove_entry(const Location& at, const DirEntry& e, bool regular_only) {
-    DirFd dir(at.dir);
+    HostFd dir = dir_fd(at.dir);
     struct stat st;
-    if (dir.fd < 0 || fstatat(dir.fd, e.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!dir.ok() || fstatat(dir.get(), e.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)) {
         errno = EACCES;
         return -1;
@@ -38,7 +32,7 @@ int remove_entry(const Location& at, const DirEntry& e, bool regular_only) {
         return -1;
     }
     DosName dos = e.dos;
-    if (unlinkat(dir.fd, e.real.c_str(), 0) != 0) return -1;
+    if (unlinkat(dir.get(), e.real.c_str(), 0) != 0) return -1;
     note_removed(at.dir, dos.view());
     return 0;
 }
@@ -70,9 +64,9 @@ int rename(const char* from, const char* to) {
         errno = EACCES;
         return -1;
     }
-    detail::DirFd a(src.dir), b(dst.dir);
-    if (a.fd < 0 || b.fd < 0) return -1;
-    if (renameat2(a.fd, e->real.c_str(), b.fd, form.text, RENAME_NOREPLACE) != 0) {
+    detail::HostFd a = detail::dir_fd(src.dir), b = detail::dir_fd(dst.dir);
+    if (!a.ok() || !b.ok()) return -1;
+    if (renameat2(a.get(), e->real.c_str(), b.get(), form.text, RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) errno = EACCES;
         return -1;
     }

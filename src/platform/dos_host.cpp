@@ -8,6 +8,13 @@
 
 namespace dos::detail {
 
+HostFd::~HostFd() {
+    if (fd_ < 0) return;
+    int saved = errno;
+    close(fd_);
+    errno = saved;
+}
+
 int open_no_links(const char* path, int flags, mode_t mode) {
     flags |= O_NOFOLLOW | O_CLOEXEC;
     static bool have_openat2 = true;

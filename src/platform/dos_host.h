@@ -8,6 +8,27 @@
 
 namespace dos::detail {
 
+// A descriptor that is closed when it goes out of scope; errno survives the
+// close, so that a failure can be reported after it.
+class HostFd {
+public:
+    explicit HostFd(int fd) : fd_(fd) {}
+    ~HostFd();
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Hands the descriptor over to the caller.
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
 // open(2) that follows no symbolic link in any component of the path, so
 // that a link can neither be entered nor opened, whatever replaces what.
 int open_no_links(const char* path, int flags, mode_t mode = 0);

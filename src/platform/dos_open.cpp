@@ -17,8 +17,7 @@ namespace dos {
 
 namespace {
 
-int fail(int fd, int error) {
-    if (fd >= 0) close(fd);
+int fail(int error) {
     errno = error;
     return -1;
 }
@@ -28,30 +27,28 @@ int fail(int fd, int error) {
 // file.
 int open_existing(const std::string& path, unsigned char type, const detail::Mode& m,
                   struct stat& st) {
-    if (type != DT_REG && type != DT_UNKNOWN) return fail(-1, EACCES);
+    if (type != DT_REG && type != DT_UNKNOWN) return fail(EACCES);
     int flags = (m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
-    int fd = detail::open_no_links(path.c_str(), flags);
-    if (fd < 0) return fd;
-    if (fstat(fd, &st) != 0) return fail(fd, errno);
-    if (!S_ISREG(st.st_mode)) return fail(fd, EACCES);
-    if (m.write && (st.st_mode & 0222) == 0) return fail(fd, EACCES);
-    if (m.write && !m.append && ftruncate(fd, 0) != 0) return fail(fd, errno);
-    if (m.write && !m.append) st.st_size = 0;
-    return fd;
+    detail::HostFd fd(detail::open_no_links(path.c_str(), flags));
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) return fail(EACCES);
+    if (m.write && (st.st_mode & 0222) == 0) return fail(EACCES);
+    if (m.write && !m.append && ftruncate(fd.get(), 0) != 0) return -1;
+    return fd.release();
 }
 
 // A new file under the last component's own 8.3 form; the work file mode
 // ("wx") creates it readable by the user alone.
 int create(const detail::Location& at, const detail::Mode& m, struct stat& st) {
     detail::DosName form;
-    if (!detail::own_form(at.last, form)) return fail(-1, ENOENT);
+    if (!detail::own_form(at.last, form)) return fail(ENOENT);
     int flags = O_WRONLY | O_CREAT | O_EXCL | (m.append ? O_APPEND : 0);
-    int fd = detail::open_no_links(detail::join(at.dir, form.view()).c_str(), flags,
-                                   m.exclusive ? 0600 : 0666);
-    if (fd < 0) return fd;
+    detail::HostFd fd(detail::open_no_links(detail::join(at.dir, form.view()).c_str(), flags,
+                                            m.exclusive ? 0600 : 0666));
+    if (!fd.ok()) return -1;
     detail::note_created(at.dir, form.view(), form);
-    if (fstat(fd, &st) != 0) return fail(fd, errno);
-    return fd;
+    if (fstat(fd.get(), &st) != 0) return -1;
+    return fd.release();
 }
 
 int open_file(const char* name, const detail::Mode& m, struct stat& st) {
@@ -68,7 +65,7 @@ int open_file(const char* name, const detail::Mode& m, struct stat& st) {
             e = nullptr;
         }
         if (e) return open_existing(detail::join(at.dir, e->real), e->type, m, st);
-        if (!m.write) return fail(-1, ENOENT);
+        if (!m.write) return fail(ENOENT);
         int fd = create(at, m, st);
         if (fd >= 0 || errno != EEXIST || m.exclusive) return fd;
         detail::forget_table(at.dir);

@@ -117,7 +117,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
     blk->ff_search.reset();
     detail::Location at;
     if (detail::locate(pattern, at) != 0) return -1;
-    std::shared_ptr<detail::Table> table = detail::dir_table(at.dir, true);
+    std::shared_ptr<detail::Table> table = detail::dir_table(at.dir);
     if (!table) return -1;
     int fd = detail::open_no_links(at.dir.c_str(), O_PATH | O_DIRECTORY);
     if (fd < 0) return -1;

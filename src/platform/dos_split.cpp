@@ -12,7 +12,7 @@ namespace {
 void store(char* out, std::string_view part, size_t room) {
     if (!out) return;
     size_t n = std::min(part.size(), room);
-    std::memcpy(out, part.data(), n);
+    if (n) std::memcpy(out, part.data(), n);
     out[n] = 0;
 }
 }  // namespace

@@ -1,0 +1,341 @@
+// Text and binary streams byte for byte, write failures, read-only files,
+// the work file's exclusive creation, and the other file services.
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/dos_stream.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+class DosStream : public ::testing::Test {
+protected:
+    test::TempTree tree;
+
+    // Every record fgets gives with the limit.
+    std::vector<std::string> records(const char* dos_name, int limit) {
+        std::vector<std::string> out;
+        dos::Stream* s = dos::fopen(dos_name, "r");
+        EXPECT_NE(s, nullptr) << dos_name;
+        if (!s) return out;
+        std::vector<char> buf(size_t(limit) + 1);
+        while (dos::fgets(buf.data(), limit, s)) out.emplace_back(buf.data());
+        EXPECT_EQ(dos::ferror(s), 0);
+        EXPECT_EQ(dos::fclose(s), 0);
+        return out;
+    }
+
+    std::string write_text(const char* mode, const std::string& text) {
+        dos::Stream* s = dos::fopen("OUT.TXT", mode);
+        EXPECT_NE(s, nullptr);
+        if (!s) return "<none>";
+        EXPECT_EQ(dos::fwrite_text(text.data(), text.size(), s), 0);
+        EXPECT_EQ(dos::fclose(s), 0);
+        return tree.read("OUT.TXT");
+    }
+};
+
+using Records = std::vector<std::string>;
+
+TEST_F(DosStream, TextReading) {
+    struct Case {
+        std::string bytes;
+        Records records;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a\n", "b\n"}},
+        {"one\ntwo", {"one\n", "two"}},           // a last line without LF
+        {"x\ry\r\r\nz\r", {"xy\n", "z"}},          // every CR dropped, lone ones too
+        {"ab\x1A" "cd\nef\n", {"ab"}},             // Ctrl-Z ends the text
+        {"ab\n\x1A\n", {"ab\n"}},
+        {"\x1A", {}},
+        {"\r\r\r", {}},                             // nothing but CRs: no record
+        {"", {}},
+        {"\n\n", {"\n", "\n"}},
+        {std::string("a\0b\n", 4), {"a"}},          // NUL ends the text of its record
+    };
+    for (const Case& c : cases) {
+        tree.write("in.txt", c.bytes);
+        EXPECT_EQ(records("IN.TXT", 8000), c.records) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST_F(DosStream, CtrlZIsSticky) {
+    tree.write("in.txt", "a\nb\x1A" "c\nd\n");
+    dos::Stream* s = dos::fopen("IN.TXT", "r");
+    char buf[100];
+    ASSERT_STREQ(dos::fgets(buf, 100, s), "a\n");
+    ASSERT_STREQ(dos::fgets(buf, 100, s), "b");
+    EXPECT_EQ(dos::fgets(buf, 100, s), nullptr);
+    EXPECT_EQ(dos::fgets(buf, 100, s), nullptr);
+    EXPECT_EQ(dos::ferror(s), 0);
+    dos::fclose(s);
+}
+
+TEST_F(DosStream, LongLineInPiecesOfTheLimit) {
+    std::string line;
+    for (int i = 0; i < 20000; ++i) line.push_back(char('a' + i % 26));
+    tree.write("in.txt", line + "\r\nnext\r\n");
+    Records got = records("IN.TXT", 8000);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], line.substr(0, 7999));
+    EXPECT_EQ(got[1], line.substr(7999, 7999));
+    EXPECT_EQ(got[2], line.substr(15998) + "\n");
+    EXPECT_EQ(got[3], "next\n");
+}
+
+TEST_F(DosStream, LimitsOfFgets) {
+    tree.write("in.txt", "abc\n");
+    dos::Stream* s = dos::fopen("IN.TXT", "r");
+    char buf[8] = "#######";
+    EXPECT_EQ(dos::fgets(buf, 1, s), buf);  // room for the terminator alone
+    EXPECT_STREQ(buf, "");
+    EXPECT_STREQ(dos::fgets(buf, 2, s), "a");
+    EXPECT_STREQ(dos::fgets(buf, 3, s), "bc");
+    EXPECT_STREQ(dos::fgets(buf, 3, s), "\n");
+    EXPECT_EQ(dos::fgets(buf, 3, s), nullptr);
+    dos::fclose(s);
+}
+
+// Random text across many buffer boundaries, read in small and large pieces.
+TEST_F(DosStream, LargeTextMatchesItsBytes) {
+    std::mt19937 rng(7);
+    std::string bytes;
+    const char alphabet[] = "abc \t\r\r\n\n\n\x7f\xe9";
+    while (bytes.size() < 600000) bytes.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+    tree.write("in.txt", bytes + "\x1A" "tail");
+    std::string expected;
+    for (char c : bytes)
+        if (c != '\r') expected.push_back(c);
+    for (int limit : {2, 7, 8000}) {
+        std::string joined;
+        for (const std::string& r : records("IN.TXT", limit)) {
+            EXPECT_LE(r.size(), size_t(limit - 1));
+            joined += r;
+        }
+        EXPECT_TRUE(joined == expected) << "limit " << limit;
+    }
+}
+
+TEST_F(DosStream, TextWriting) {
+    EXPECT_EQ(write_text("w", "a\nb\n\nc"), "a\r\nb\r\n\r\nc");
+    EXPECT_EQ(write_text("w", std::string("x\0y\n", 4)), std::string("x\0y\r\n", 5));
+    EXPECT_EQ(write_text("at", "more\n"), std::string("x\0y\r\nmore\r\n", 11));
+    std::string big;
+    for (int i = 0; i < 50000; ++i) big += "line " + std::to_string(i) + "\n";
+    std::string expected;
+    for (char c : big) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(write_text("w", big) == expected);
+
+    dos::Stream* s = dos::fopen("OUT.TXT", "w");
+    EXPECT_EQ(dos::fprintf(s, "%s %d\n", "count", 42), 9);
+    std::string long_record(10000, 'r');
+    EXPECT_EQ(dos::fprintf(s, "To: %s\n", long_record.c_str()), 10005);
+    EXPECT_GE(dos::fputs("end\n", s), 0);
+    EXPECT_EQ(dos::fclose(s), 0);
+    EXPECT_EQ(tree.read("OUT.TXT"), "count 42\r\nTo: " + long_record + "\r\nend\r\n");
+}
+
+TEST_F(DosStream, FailedWritesAreReported) {
+    int fd = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    fstat(fd, &st);
+    dos::detail::Mode text_write;
+    ASSERT_TRUE(dos::detail::parse_mode("w", text_write));
+    // A small write waits in the buffer: closing reports its failure.
+    dos::Stream* s = dos::detail::make_stream(fd, text_write, st);
+    EXPECT_GE(dos::fputs("short\n", s), 0);
+    EXPECT_EQ(dos::fclose(s), EOF);
+    // A large one fails at once, and every write after it.
+    s = dos::detail::make_stream(open("/dev/full", O_WRONLY), text_write, st);
+    std::string big(200000, 'x');
+    EXPECT_EQ(dos::fputs(big.c_str(), s), EOF);
+    EXPECT_NE(dos::ferror(s), 0);
+    EXPECT_EQ(dos::fputs("a", s), EOF);
+    EXPECT_EQ(dos::fprintf(s, "%d", 1), EOF);
+    EXPECT_EQ(dos::fclose(s), EOF);
+}
+
+TEST_F(DosStream, ReadErrorIsNotTheEnd) {
+    int fd = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);  // read(2) fails on it
+    struct stat st;
+    fstat(fd, &st);
+    dos::detail::Mode text_read;
+    dos::detail::parse_mode("r", text_read);
+    dos::Stream* s = dos::detail::make_stream(fd, text_read, st);
+    char buf[10];
+    EXPECT_EQ(dos::fgets(buf, 10, s), nullptr);
+    EXPECT_NE(dos::ferror(s), 0);
+    dos::fclose(s);
+}
+
+TEST_F(DosStream, WriteEmptiesTheFileInPlace) {
+    tree.write("keep.txt", "old content", 0640);
+    ASSERT_EQ(link(tree.host("keep.txt").c_str(), tree.host("other").c_str()), 0);
+    struct stat before, after;
+    stat(tree.host("keep.txt").c_str(), &before);
+    dos::Stream* s = dos::fopen("KEEP.TXT", "w");
+    ASSERT_NE(s, nullptr);
+    dos::fputs("new\n", s);
+    EXPECT_EQ(dos::fclose(s), 0);
+    stat(tree.host("keep.txt").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(tree.read("other"), "new\r\n");
+}
+
+TEST_F(DosStream, CreatesUnderTheUpperCaseName) {
+    mode_t old = umask(027);
+    dos::Stream* s = dos::fopen("new.txt", "w");
+    ASSERT_NE(s, nullptr);
+    dos::fclose(s);
+    struct stat st;
+    ASSERT_EQ(stat(tree.host("NEW.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    s = dos::fopen("LOG.TXT", "at");
+    ASSERT_NE(s, nullptr);
+    dos::fclose(s);
+    EXPECT_EQ(stat(tree.host("LOG.TXT").c_str(), &st), 0);
+    umask(old);
+    // Seen at once by searches, and gone from them once deleted.
+    EXPECT_EQ(test::names(test::search("*.TXT", 0)), (std::vector<std::string>{"LOG.TXT", "NEW.TXT"}));
+    EXPECT_EQ(dos::unlink("NEW.TXT"), 0);
+    EXPECT_EQ(test::names(test::search("*.TXT", 0)), (std::vector<std::string>{"LOG.TXT"}));
+    // Only a valid 8.3 name can be created.
+    EXPECT_EQ(dos::fopen("TOOLONGNAME.TXT", "w"), nullptr);
+    EXPECT_EQ(dos::fopen("A+B.TXT", "w"), nullptr);
+    EXPECT_EQ(dos::fopen("MISSING.TXT", "r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// The tests run as root, for whom every file is writable: the attribute
+// alone must refuse.
+TEST_F(DosStream, ReadOnlyFilesAreNeverWritten) {
+    tree.write("ro.txt", "keep\n", 0444);
+    for (const char* mode : {"w", "at", "wx"}) {
+        errno = 0;
+        EXPECT_EQ(dos::fopen("RO.TXT", mode), nullptr) << mode;
+        EXPECT_EQ(errno, EACCES) << mode;
+    }
+    EXPECT_EQ(dos::unlink("RO.TXT"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(tree.read("ro.txt"), "keep\n");
+    EXPECT_EQ(test::read_dos("RO.TXT", "r"), "keep\n");
+}
+
+TEST_F(DosStream, WorkFileIsCreatedExclusivelyAndPrivately) {
+    tree.write("victim", "precious");
+    // A left-over of an earlier run is replaced.
+    tree.write("DALK.TMP", "left over", 0644);
+    dos::Stream* s = dos::fopen("DALK.TMP", "wx");
+    ASSERT_NE(s, nullptr);
+    dos::fputs("fresh\n", s);
+    EXPECT_EQ(dos::fclose(s), 0);
+    struct stat st;
+    ASSERT_EQ(stat(tree.host("DALK.TMP").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(tree.read("DALK.TMP"), "fresh\r\n");
+    // A planted link is refused, and what it points at stays untouched.
+    ASSERT_EQ(::unlink(tree.host("DALK.TMP").c_str()), 0);
+    ASSERT_EQ(symlink("victim", tree.host("DALK.TMP").c_str()), 0);
+    EXPECT_EQ(dos::fopen("DALK.TMP", "wx"), nullptr);
+    EXPECT_EQ(dos::fopen("DALK.TMP", "w"), nullptr);
+    EXPECT_EQ(tree.read("victim"), "precious");
+    // So is a directory of that name.
+    ASSERT_EQ(::unlink(tree.host("DALK.TMP").c_str()), 0);
+    tree.mkdir("dalk.tmp");
+    EXPECT_EQ(dos::fopen("DALK.TMP", "wx"), nullptr);
+}
+
+TEST_F(DosStream, BinaryReadingAndPositions) {
+    std::string bytes = "*I\r\nindex\x1A\r\n";
+    for (int i = 0; i < 100000; ++i) bytes.push_back(char(i % 251));
+    tree.write("dalk.hlp", bytes);
+    dos::Stream* s = dos::fopen("DALK.HLP", "rb");
+    ASSERT_NE(s, nullptr);
+    char buf[100];
+    EXPECT_STREQ(dos::fgets(buf, 80, s), "*I\r\n");  // no translation in binary mode
+    EXPECT_EQ(dos::ftell(s), 4);
+    EXPECT_EQ(dos::fread(buf, 1, 8, s), 8u);
+    EXPECT_EQ(std::string(buf, 8), "index\x1A\r\n");
+    ASSERT_EQ(dos::fseek(s, 99000), 0);
+    EXPECT_EQ(dos::ftell(s), 99000);
+    EXPECT_EQ(dos::fread(buf, 4, 2, s), 2u);
+    EXPECT_EQ(std::string(buf, 8), bytes.substr(99000, 8));
+    ASSERT_EQ(dos::fseek(s, 2), 0);
+    EXPECT_STREQ(dos::fgets(buf, 80, s), "\r\n");
+    ASSERT_EQ(dos::fseek(s, long(bytes.size()) - 3), 0);
+    EXPECT_EQ(dos::fread(buf, 2, 2, s), 1u);  // whole items only
+    dos::fclose(s);
+    int handle = -1;
+    EXPECT_EQ(dos::_dos_open("DALK.HLP", 1, &handle), 0);
+    EXPECT_GE(handle, 0);
+    EXPECT_EQ(dos::_dos_close(handle), 0);
+    EXPECT_NE(dos::_dos_open("NONE.HLP", 1, &handle), 0);
+}
+
+TEST_F(DosStream, SameFileAndRename) {
+    tree.write("a.txt", "a");
+    tree.write("b.txt", "b");
+    dos::Stream* s = dos::fopen("A.TXT", "r");
+    dos::ffblk blk;
+    ASSERT_EQ(dos::findfirst("A.TXT", &blk, 0), 0);
+    EXPECT_TRUE(dos::same_file(s, &blk));
+    ASSERT_EQ(dos::findfirst("B.TXT", &blk, 0), 0);
+    EXPECT_FALSE(dos::same_file(s, &blk));
+    dos::fclose(s);
+
+    EXPECT_EQ(dos::rename("A.TXT", "B.TXT"), -1);  // never replaces
+    EXPECT_EQ(errno, EACCES);
+    tree.mkdir("sub");
+    EXPECT_EQ(dos::rename("a.txt", "SUB\\c.txt"), 0);
+    EXPECT_EQ(tree.read("sub/C.TXT"), "a");
+    EXPECT_EQ(test::read_dos("A.TXT"), "<none>");
+    EXPECT_EQ(dos::unlink("SUB"), -1);  // a directory is not deleted
+    EXPECT_EQ(dos::unlink("NONE.TXT"), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(DosOwnPath, LeadsBackToTheProgram) {
+    char path[128];
+    ASSERT_TRUE(dos::own_path(path, sizeof path));
+    EXPECT_EQ(std::string(path).substr(0, 3), "C:\\");
+    for (const char* p = path; *p; ++p) EXPECT_FALSE(*p >= 'a' && *p <= 'z') << path;
+    dos::ffblk blk;
+    ASSERT_EQ(dos::findfirst(path, &blk, 0), 0) << path;
+    struct stat exe;
+    ASSERT_EQ(stat("/proc/self/exe", &exe), 0);
+    EXPECT_EQ(blk.ff_ino, exe.st_ino);
+    char tiny[4];
+    EXPECT_FALSE(dos::own_path(tiny, sizeof tiny));
+}
+
+// Started through a symbolic link (as from a directory on PATH), the
+// program still finds its own real file.
+TEST(DosOwnPath, ThroughASymbolicLink) {
+    test::TempTree tree;
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    exe[n] = 0;
+    std::string link = tree.host("dalk");
+    ASSERT_EQ(symlink(exe, link.c_str()), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        execl(link.c_str(), link.c_str(), "--gtest_filter=DosOwnPath.LeadsBackToTheProgram",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
