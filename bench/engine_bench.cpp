@@ -8,7 +8,7 @@
 //
 // Usage: build/bench/engine_bench [megabytes, default 200] [search]
 // With "search" only the engine's Search and grep -c run, best of five
-// (for profiling).
+// (for profiling); DALK_BENCH_REPLACE set adds one Replace run.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
