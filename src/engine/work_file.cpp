@@ -1,5 +1,6 @@
 #include "engine/work_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -38,12 +39,14 @@ void open_box() {
     kit::WCENTERS(0, 79, text);
 }
 
-// Renames the work file to the first free DALKnnnn.SAV; its new name goes
-// into saved. False when no name could be had.
+// Renames the work file to the first free DALKnnnn.SAV (a rename never
+// replaces a file: EACCES when the name is taken); its new name goes into
+// saved. False when no name could be had.
 bool keep_work_file(char* saved, size_t size) {
     for (int i = 1; i <= 9999; ++i) {
         std::snprintf(saved, size, "DALK%04d.SAV", i);
         if (dos::rename(TEMP_FILE, saved) == 0) return true;
+        if (errno != EACCES) break;
     }
     std::snprintf(saved, size, "%s", TEMP_FILE);
     return false;
@@ -64,12 +67,12 @@ bool keep_work_file(char* saved, size_t size) {
 }
 }  // namespace
 
-// "wx" removes a left-over work file and creates the new one exclusively;
-// anything else left under the name (a symbolic link) is removed first, as
-// each form removes it, and never followed.
+// "wx" removes a left-over work file and creates the new one exclusively.
+// When something else stands under the name (a symbolic link), it is
+// removed, as each form removes it, and never followed.
 void create_work_file() {
-    dos::unlink(TEMP_FILE);
     OUT = dos::fopen(TEMP_FILE, "wx");
+    if (!OUT && dos::unlink(TEMP_FILE) == 0) OUT = dos::fopen(TEMP_FILE, "wx");
     if (!OUT) fail_on("Unable to create:", TEMP_FILE);
 }
 

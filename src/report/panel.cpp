@@ -29,6 +29,13 @@ public:
     void show(int32_t value, char* text) {
         if (shown_ >= 0 && value == shown_ + 1 && value <= 99999999 && text[0] != '\0') {
             // The changed digits alone: the rest of the cell shows them already.
+            shown_ = value;
+            char& units = text[digits_ - 1];
+            if (units != '9') {  // nine times in ten: the units digit alone
+                const char changed[2] = {++units, '\0'};
+                kit::WPRINTS(row_, col_ + digits_ - 1, ATTR, changed);
+                return;
+            }
             int from = advance(text);
             char changed[9];
             int n = 0;
