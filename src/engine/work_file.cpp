@@ -10,33 +10,15 @@
 #include "platform/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
+#include "shared/text_box.h"
 
 namespace dalk {
 
 namespace {
-constexpr int WIDEST = 76;  // the longest text whose box fits the screen
-
-// "Updating: " and the file's name; a name too long for the screen keeps
-// its end, behind "...".
-void compose_box_text(char* text, size_t size) {
-    constexpr const char* LEAD = "Updating: ";
-    size_t n = std::strlen(LEAD) + std::strlen(PATH_FILE);
-    if (n <= WIDEST) {
-        std::snprintf(text, size, "%s%s", LEAD, PATH_FILE);
-        return;
-    }
-    size_t tail = WIDEST - std::strlen(LEAD) - 3;
-    std::snprintf(text, size, "%s...%s", LEAD, PATH_FILE + std::strlen(PATH_FILE) - tail);
-}
-
 void open_box() {
-    char text[WIDEST + 1];
-    compose_box_text(text, sizeof text);
-    int w = static_cast<int>(std::strlen(text)) + 3;
-    if (w < 30) w = 30;
-    int left = (80 - w) / 2;
-    kit::WOPEN(14, left, 16, left + w, 1, 78, 79);
-    kit::WCENTERS(0, 79, text);
+    char text[PATH_SIZE + 16];
+    std::snprintf(text, sizeof text, "Updating: %s", PATH_FILE);
+    open_text_box(16, text);
 }
 
 // Renames the work file to the first free DALKnnnn.SAV (a rename never
