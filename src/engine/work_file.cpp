@@ -19,6 +19,7 @@ void open_box() {
     char text[PATH_SIZE + 16];
     std::snprintf(text, sizeof text, "Updating: %s", PATH_FILE);
     open_text_box(16, text);
+    kit::screen_show();  // the copy that follows may take long: show the box now
 }
 
 // Renames the work file to the first free DALKnnnn.SAV (a rename never
