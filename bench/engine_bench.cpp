@@ -3,11 +3,12 @@
 // keys), and the same work with grep -c and sed -i, single-threaded each.
 // Prints the time ratios (ours / theirs) and the peak memory.
 //
-// Each time is the best of three runs (the machine may be shared).
+// Each time is the best of three runs, ours and theirs in turn (the
+// machine may be shared).
 //
-// Usage: dalk_engine_bench [megabytes, default 200] [search]
+// Usage: build/bench/engine_bench [megabytes, default 200] [search]
 // With "search" only the engine's Search and grep -c run, best of five
-// (for profiling).
+// (for profiling); DALK_BENCH_REPLACE set adds one Replace run.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,47 +123,67 @@ int main(int argc, char** argv) {
     run_shell(grep + LITERAL + " TREE > grep.out");
     const bool profiling = argc > 2 && std::strcmp(argv[2], "search") == 0;
     const int rounds = profiling ? 5 : 3;
-    auto best = [rounds](auto&& run) {
-        double t = 1e9;
-        for (int i = 0; i < rounds; ++i) t = std::min(t, run());
-        return t;
+    // Ours and theirs in turn, each round; the best time of each.
+    struct Pair {
+        double ours = 1e9, theirs = 1e9;
+    };
+    auto in_turn = [rounds](auto&& ours, auto&& theirs) {
+        Pair best;
+        for (int i = 0; i < rounds; ++i) {
+            best.ours = std::min(best.ours, ours());
+            best.theirs = std::min(best.theirs, theirs());
+        }
+        return best;
+    };
+    auto grep_run = [&](const char* options) {
+        return [&grep, options] { return run_shell(grep + options + LITERAL + " TREE > grep.out"); };
     };
 
-    double search = best([] { return run_engine("TREE", 0, "Y"); });
-    long ours_changed = dalk::TOT_CHG;
-    double grep_c = best([&] { return run_shell(grep + LITERAL + " TREE > grep.out"); });
+    long ours_changed = 0, ours_changed_i = 0, replaced = 0;
+    Pair search = in_turn(
+        [&] {
+            double t = run_engine("TREE", 0, "Y");
+            ours_changed = dalk::TOT_CHG;
+            return t;
+        },
+        grep_run(""));
     long grep_lines = grep_total("grep.out");
     if (profiling) {
-        report("Search (case significant)", search, grep_c, "grep -c");
+        report("Search (case significant)", search.ours, search.theirs, "grep -c");
+        if (std::getenv("DALK_BENCH_REPLACE")) std::printf("replace %.3f s\n", run_engine("TREE", 1, "Y"));
         fs::current_path("/");
         fs::remove_all(work);
         return 0;
     }
-    double simulate = best([] { return run_engine("TREE", 2, "Y"); });
-    double search_i = best([] { return run_engine("TREE", 0, "N"); });
-    long ours_changed_i = dalk::TOT_CHG;
-    double grep_ci = best([&] { return run_shell(grep + "-i " + LITERAL + " TREE > grep.out"); });
+    Pair simulate = in_turn([] { return run_engine("TREE", 2, "Y"); }, grep_run(""));
+    Pair search_i = in_turn(
+        [&] {
+            double t = run_engine("TREE", 0, "N");
+            ours_changed_i = dalk::TOT_CHG;
+            return t;
+        },
+        grep_run("-i "));
     long grep_lines_i = grep_total("grep.out");
     // Each Replace on a fresh copy of the tree.
-    long replaced = 0;
-    double replace = best([&] {
-        std::system("rm -rf OURS && cp -r TREE OURS");
-        double t = run_engine("OURS", 1, "Y");
-        replaced = dalk::TOT_CHG;
-        return t;
-    });
-    double sed = best([&] {
-        std::system("rm -rf SEDS && cp -r TREE SEDS");
-        return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" + NEW_TEXT +
-                         "/g' {} +");
-    });
+    Pair replace = in_turn(
+        [&] {
+            std::system("rm -rf OURS && cp -r TREE OURS");
+            double t = run_engine("OURS", 1, "Y");
+            replaced = dalk::TOT_CHG;
+            return t;
+        },
+        [] {
+            std::system("rm -rf SEDS && cp -r TREE SEDS");
+            return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
+                             NEW_TEXT + "/g' {} +");
+        });
     run_shell(grep + LITERAL + " OURS > grep.out");
     long left = grep_total("grep.out");
 
-    report("Search (case significant)", search, grep_c, "grep -c");
-    report("Simulate", simulate, grep_c, "grep -c");
-    report("Search (case not significant)", search_i, grep_ci, "grep -ci");
-    report("Replace", replace, sed, "sed -i");
+    report("Search (case significant)", search.ours, search.theirs, "grep -c");
+    report("Simulate", simulate.ours, simulate.theirs, "grep -c");
+    report("Search (case not significant)", search_i.ours, search_i.theirs, "grep -ci");
+    report("Replace", replace.ours, replace.theirs, "sed -i");
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory (max RSS): %.1f MB\n", usage.ru_maxrss / 1024.0);

@@ -69,12 +69,14 @@ void check_for_binary() {
     for (int i = 0; i < BYTES_READ; ++i) {
         unsigned char c = static_cast<unsigned char>(SVE[i]);
         if (c == '\n' || c == '\0') return;
-        if (c <= 0x08) break;
+        if (c <= 0x08) {
+            close_stream(IN);
+            close_stream(OUT);
+            ERROR_FOUND = 1;
+            error("File appears to be binary and cannot be processed");
+            return;
+        }
     }
-    close_stream(IN);
-    close_stream(OUT);
-    ERROR_FOUND = 1;
-    error("File appears to be binary and cannot be processed");
 }
 
 void handle_file() {

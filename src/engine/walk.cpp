@@ -56,9 +56,14 @@ void close_log() {
     LOG_OPEN = 0;
 }
 
-// Ends the searches still in progress (after ESC) and closes the log.
-void end_run(const char* message) {
+// Ends the searches still in progress at every level (after ESC, or left
+// by a run that ended through the error exit).
+void end_searches() {
     for (dos::ffblk& level : FFBLK) level = dos::ffblk{};
+}
+
+void end_run(const char* message) {
+    end_searches();
     close_log();
     error(message);
 }
@@ -66,6 +71,7 @@ void end_run(const char* message) {
 
 void do_it() {
     draw_panel_labels();
+    end_searches();
     BLK = 0;
     std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
     int found = start_level();

@@ -120,7 +120,13 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
                 s->at_ctrl_z = done = true;
             }
         }
-        if (s->mode.text && s->buf_has_cr) {
+        if (s->mode.text && s->buf_has_cr && done && !s->at_ctrl_z && stop - p >= 2 && stop[-2] == '\r' &&
+            !std::memchr(p, '\r', size_t(stop - 2 - p))) {
+            // The usual CR-LF line: its one CR stands before the LF.
+            std::memcpy(out + got, p, size_t(stop - 2 - p));
+            got += size_t(stop - 2 - p);
+            out[got++] = '\n';
+        } else if (s->mode.text && s->buf_has_cr) {
             for (char* q = p; q < stop;) {
                 auto* cr = static_cast<char*>(std::memchr(q, '\r', size_t(stop - q)));
                 char* piece_end = cr ? cr : stop;
