@@ -6,8 +6,9 @@
 // Prints the time ratios (ours / theirs) and the machine's core count.
 //
 // The program runs with its audit trail, in detail, as the form offers it.
-// Each time is the best of three runs (the machine may be shared); every
-// Replace run, ours and sed's, works on a fresh copy of the tree.
+// Each time is the best of three runs, ours and theirs in turn (the machine
+// may be shared); every Replace run, ours and sed's, works on a fresh copy
+// of the tree.
 //
 // Usage: program_bench [megabytes, default 200]
 #include <unistd.h>
@@ -94,10 +95,14 @@ Run run_program(const std::string& work, const std::string& path, pty::Entries::
     return run;
 }
 
-double best_of_three(const std::function<double()>& run) {
-    double t = 1e9;
-    for (int i = 0; i < 3; ++i) t = std::min(t, run());
-    return t;
+// The best of three runs of each, taken in turn: ours, theirs.
+void best_of_three(const std::function<double()>& ours, double& ours_best, const std::function<double()>& theirs,
+                   double& theirs_best) {
+    ours_best = theirs_best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        ours_best = std::min(ours_best, ours());
+        theirs_best = std::min(theirs_best, theirs());
+    }
 }
 
 void report(const char* what, double ours, double theirs, const char* tool) {
@@ -124,28 +129,34 @@ int main(int argc, char** argv) {
     run_shell(grep + LITERAL + " TREE > grep.out");
 
     long searched_changed = -1;
-    double search = best_of_three([&] {
-        fs::remove("DALK.LOG");
-        Run r = run_program(work, "TREE", pty::Entries::SEARCH);
-        searched_changed = r.changed;
-        return r.seconds;
-    });
-    double grep_c = best_of_three([&] { return run_shell(grep + LITERAL + " TREE > grep.out"); });
+    double search, grep_c;
+    best_of_three(
+        [&] {
+            fs::remove("DALK.LOG");
+            Run r = run_program(work, "TREE", pty::Entries::SEARCH);
+            searched_changed = r.changed;
+            return r.seconds;
+        },
+        search, [&] { return run_shell(grep + LITERAL + " TREE > grep.out"); }, grep_c);
     long grep_lines = grep_total("grep.out");
 
     long replaced = -1;
-    double replace = best_of_three([&] {
-        fs::remove("DALK.LOG");
-        run_shell("rm -rf OURS && cp -r TREE OURS");
-        Run r = run_program(work, "OURS", pty::Entries::REPLACE);
-        replaced = r.changed;
-        return r.seconds;
-    });
-    double sed = best_of_three([&] {
-        run_shell("rm -rf SEDS && cp -r TREE SEDS");
-        return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" + NEW_TEXT +
-                         "/g' {} +");
-    });
+    double replace, sed;
+    best_of_three(
+        [&] {
+            fs::remove("DALK.LOG");
+            run_shell("rm -rf OURS && cp -r TREE OURS");
+            Run r = run_program(work, "OURS", pty::Entries::REPLACE);
+            replaced = r.changed;
+            return r.seconds;
+        },
+        replace,
+        [&] {
+            run_shell("rm -rf SEDS && cp -r TREE SEDS");
+            return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
+                             NEW_TEXT + "/g' {} +");
+        },
+        sed);
     run_shell(grep + LITERAL + " OURS > grep.out || true");  // none found: status 1
     long left = grep_total("grep.out");
 
