@@ -1,9 +1,11 @@
 // Faults in the tree while a Replace run goes on: files that vanish, turn
-// unreadable or read-only, grow, shrink, are replaced or fail to read, and a
-// work file that cannot be made or vanishes. Each fault is made at a fixed
-// moment: at the keyboard poll before a directory entry or before a record,
-// or when the "Updating: " box opens. Afterwards every file must hold
-// exactly what it held, or, where it was rewritten, its replaced content.
+// unreadable or read-only, grow, shrink, are replaced or fail to read, a
+// work file that cannot be made or vanishes, a directory that vanishes, and
+// names that come to stand for another file or directory. Each fault is
+// made at a fixed moment: at the keyboard poll before a directory entry or
+// before a record, or when the "Updating: " box opens. Afterwards every
+// file must hold exactly what it held, or, where it was rewritten, its
+// replaced content.
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
