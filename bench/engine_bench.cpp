@@ -3,11 +3,12 @@
 // keys), and the same work with grep -c and sed -i, single-threaded each.
 // Prints the time ratios (ours / theirs) and the peak memory.
 //
-// Each time is the best of three runs (the machine may be shared).
+// Each time is the best of three runs, ours and theirs in turn (the
+// machine may be shared).
 //
-// Usage: dalk_engine_bench [megabytes, default 200] [search]
+// Usage: build/bench/engine_bench [megabytes, default 200] [search]
 // With "search" only the engine's Search and grep -c run, best of five
-// (for profiling).
+// (for profiling); DALK_BENCH_REPLACE set adds one Replace run.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,96 +31,13 @@
 #include "platform/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
+#include "tree_gen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* LITERAL = "checksum";
 constexpr const char* NEW_TEXT = "CHECKSUM_V2";
-
-// xorshift64*: the same tree on every machine.
-struct Random {
-    uint64_t s = 0x9E3779B97F4A7C15ull;
-    uint64_t next() {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return s * 0x2545F4914F6CDD1Dull;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-};
-
-const char* const WORDS[] = {
-    "the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was", "on", "be",
-    "at", "by", "this", "had", "not", "are", "but", "from", "or", "have", "an", "they", "which",
-    "one", "you", "were", "all", "we", "when", "there", "can", "been", "has", "more", "if", "will",
-    "would", "so", "no", "what", "up", "out", "about", "into", "than", "them", "only", "other",
-    "new", "some", "could", "time", "these", "two", "may", "first", "then", "do", "any", "like",
-    "my", "now", "over", "such", "our", "man", "me", "even", "most", "made", "after", "also",
-    "did", "many", "before", "must", "through", "back", "years", "where", "much", "your", "way",
-    "well", "down", "should", "because", "each", "just", "those", "people", "how", "too",
-    "little", "state", "good", "very", "make", "world", "still", "own", "see", "men", "work",
-    "long", "get", "here", "between", "both", "life", "being", "under", "never", "day", "same",
-    "another", "know", "while", "last", "might", "us", "great", "old", "year", "off", "come",
-    "since", "against", "go", "came", "right", "used", "take", "three", "int", "return", "if",
-    "else", "while", "for", "struct", "void", "char", "const", "static", "buffer", "count",
-    "size_t", "value", "result", "index", "length", "error", "file", "line", "record", "text",
-    "{", "}", "(", ");", "=", "==", "+=", "0;", "1;", "NULL", "i++", "//", "/*", "*/", "#include",
-    "printf(\"%d\\n\",", "Config", "Table", "Data", "HTTP", "JSON", "2024", "42", "3.14",
-};
-constexpr int WORD_COUNT = sizeof WORDS / sizeof WORDS[0];
-
-// One line of mostly 20 to 120 bytes (sometimes up to 7000), holding the
-// literal about once in 50 lines.
-void make_line(Random& r, std::string& line) {
-    line.clear();
-    size_t target = r.below(400) == 0 ? 1000 + r.below(6000) : 20 + r.below(101);
-    bool literal = r.below(50) == 0;
-    size_t literal_at = literal ? r.below(static_cast<int>(target)) : SIZE_MAX;
-    while (line.size() < target) {
-        if (line.size() >= literal_at) {
-            line += LITERAL;
-            literal_at = SIZE_MAX;
-        } else {
-            line += WORDS[r.below(WORD_COUNT)];
-        }
-        line += ' ';
-    }
-    if (literal_at != SIZE_MAX) line += LITERAL;
-}
-
-struct Tree {
-    size_t bytes = 0, files = 0, lines = 0;
-};
-
-// Three levels of six sub-directories below the top, files at every level.
-void generate(const fs::path& top, size_t megabytes, Tree& tree) {
-    Random r;
-    std::vector<fs::path> dirs{top};
-    for (size_t i = 0; i < dirs.size() && dirs.size() < 259; ++i)
-        for (int d = 1; d <= 6 && dirs.size() < 259; ++d) dirs.push_back(dirs[i] / ("D" + std::to_string(d)));
-    for (const auto& d : dirs) fs::create_directories(d);
-    const size_t goal = megabytes << 20;
-    const size_t per_file = 50 << 10;  // on average: 4,000 files in 200 MB
-    std::string line, text;
-    for (size_t n = 0; tree.bytes < goal; ++n) {
-        const fs::path& dir = dirs[n % dirs.size()];
-        char name[16];
-        std::snprintf(name, sizeof name, "F%05zu.%s", n, n % 5 == 4 ? "C" : "TXT");
-        const bool crlf = n % 2 == 1;
-        const size_t size = per_file / 4 + r.below(static_cast<int>(per_file * 3 / 2));
-        text.clear();
-        while (text.size() < size) {
-            make_line(r, line);
-            text += line;
-            text += crlf ? "\r\n" : "\n";
-            ++tree.lines;
-        }
-        std::ofstream(dir / name, std::ios::binary) << text;
-        tree.bytes += text.size();
-        ++tree.files;
-    }
-}
 
 struct NoKeys : kit::KeySource {
     bool key_ready() override { return false; }
@@ -188,8 +106,8 @@ int main(int argc, char** argv) {
     const fs::path work = tmpl;
     fs::current_path(work);
 
-    Tree tree;
-    generate("TREE", megabytes, tree);
+    bench::Tree tree;
+    bench::generate("TREE", megabytes, LITERAL, tree);
     std::printf("tree: %zu files, %zu lines, %.1f MB; %ld cores (all runs single-threaded)\n", tree.files,
                 tree.lines, tree.bytes / 1048576.0, sysconf(_SC_NPROCESSORS_ONLN));
     kit::reset_kit();
@@ -205,47 +123,67 @@ int main(int argc, char** argv) {
     run_shell(grep + LITERAL + " TREE > grep.out");
     const bool profiling = argc > 2 && std::strcmp(argv[2], "search") == 0;
     const int rounds = profiling ? 5 : 3;
-    auto best = [rounds](auto&& run) {
-        double t = 1e9;
-        for (int i = 0; i < rounds; ++i) t = std::min(t, run());
-        return t;
+    // Ours and theirs in turn, each round; the best time of each.
+    struct Pair {
+        double ours = 1e9, theirs = 1e9;
+    };
+    auto in_turn = [rounds](auto&& ours, auto&& theirs) {
+        Pair best;
+        for (int i = 0; i < rounds; ++i) {
+            best.ours = std::min(best.ours, ours());
+            best.theirs = std::min(best.theirs, theirs());
+        }
+        return best;
+    };
+    auto grep_run = [&](const char* options) {
+        return [&grep, options] { return run_shell(grep + options + LITERAL + " TREE > grep.out"); };
     };
 
-    double search = best([] { return run_engine("TREE", 0, "Y"); });
-    long ours_changed = dalk::TOT_CHG;
-    double grep_c = best([&] { return run_shell(grep + LITERAL + " TREE > grep.out"); });
+    long ours_changed = 0, ours_changed_i = 0, replaced = 0;
+    Pair search = in_turn(
+        [&] {
+            double t = run_engine("TREE", 0, "Y");
+            ours_changed = dalk::TOT_CHG;
+            return t;
+        },
+        grep_run(""));
     long grep_lines = grep_total("grep.out");
     if (profiling) {
-        report("Search (case significant)", search, grep_c, "grep -c");
+        report("Search (case significant)", search.ours, search.theirs, "grep -c");
+        if (std::getenv("DALK_BENCH_REPLACE")) std::printf("replace %.3f s\n", run_engine("TREE", 1, "Y"));
         fs::current_path("/");
         fs::remove_all(work);
         return 0;
     }
-    double simulate = best([] { return run_engine("TREE", 2, "Y"); });
-    double search_i = best([] { return run_engine("TREE", 0, "N"); });
-    long ours_changed_i = dalk::TOT_CHG;
-    double grep_ci = best([&] { return run_shell(grep + "-i " + LITERAL + " TREE > grep.out"); });
+    Pair simulate = in_turn([] { return run_engine("TREE", 2, "Y"); }, grep_run(""));
+    Pair search_i = in_turn(
+        [&] {
+            double t = run_engine("TREE", 0, "N");
+            ours_changed_i = dalk::TOT_CHG;
+            return t;
+        },
+        grep_run("-i "));
     long grep_lines_i = grep_total("grep.out");
     // Each Replace on a fresh copy of the tree.
-    long replaced = 0;
-    double replace = best([&] {
-        std::system("rm -rf OURS && cp -r TREE OURS");
-        double t = run_engine("OURS", 1, "Y");
-        replaced = dalk::TOT_CHG;
-        return t;
-    });
-    double sed = best([&] {
-        std::system("rm -rf SEDS && cp -r TREE SEDS");
-        return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" + NEW_TEXT +
-                         "/g' {} +");
-    });
+    Pair replace = in_turn(
+        [&] {
+            std::system("rm -rf OURS && cp -r TREE OURS");
+            double t = run_engine("OURS", 1, "Y");
+            replaced = dalk::TOT_CHG;
+            return t;
+        },
+        [] {
+            std::system("rm -rf SEDS && cp -r TREE SEDS");
+            return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
+                             NEW_TEXT + "/g' {} +");
+        });
     run_shell(grep + LITERAL + " OURS > grep.out");
     long left = grep_total("grep.out");
 
-    report("Search (case significant)", search, grep_c, "grep -c");
-    report("Simulate", simulate, grep_c, "grep -c");
-    report("Search (case not significant)", search_i, grep_ci, "grep -ci");
-    report("Replace", replace, sed, "sed -i");
+    report("Search (case significant)", search.ours, search.theirs, "grep -c");
+    report("Simulate", simulate.ours, simulate.theirs, "grep -c");
+    report("Search (case not significant)", search_i.ours, search_i.theirs, "grep -ci");
+    report("Replace", replace.ours, replace.theirs, "sed -i");
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory (max RSS): %.1f MB\n", usage.ru_maxrss / 1024.0);

@@ -20,6 +20,7 @@ char SVE[RECORD_SIZE];
 char BFR[REPLACED_ROOM];
 int16_t FIRST_FILE;
 int16_t ERROR_FOUND;
+dos::FileStamp READ_STAMP;
 
 namespace {
 void close_stream(dos::Stream*& s) {
@@ -68,12 +69,14 @@ void check_for_binary() {
     for (int i = 0; i < BYTES_READ; ++i) {
         unsigned char c = static_cast<unsigned char>(SVE[i]);
         if (c == '\n' || c == '\0') return;
-        if (c <= 0x08) break;
+        if (c <= 0x08) {
+            close_stream(IN);
+            close_stream(OUT);
+            ERROR_FOUND = 1;
+            error("File appears to be binary and cannot be processed");
+            return;
+        }
     }
-    close_stream(IN);
-    close_stream(OUT);
-    ERROR_FOUND = 1;
-    error("File appears to be binary and cannot be processed");
 }
 
 void handle_file() {
@@ -87,7 +90,9 @@ void handle_file() {
     show_current_file();
 
     IN = dos::fopen(PATH_FILE, "r");
+    if (IN && !dos::same_file(IN, &FFBLK[BLK])) close_stream(IN);
     if (!IN) fail_on("Unable to open:", PATH_FILE);
+    READ_STAMP = dos::fstamp(IN);
     if (SR == 1) create_work_file();
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);

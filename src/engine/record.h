@@ -4,6 +4,10 @@
 // record goes to the work file, which is copied back over the file when a
 // record changed.
 //
+// The file opened must be the very file whose entry the walk found: a name
+// that has come to stand for another file since (a file added or removed
+// beside it moves the numbers of aliases) is taken as gone.
+//
 // The record as read stays in SVE; the replacement builds the changed record
 // in BFR, which has room for the largest growth a record can take, so a
 // changed record is always written whole. A NUL byte ends a record's text
@@ -14,6 +18,7 @@
 #include <cstdint>
 
 #include "engine/replace.h"
+#include "platform/dos.h"
 
 namespace dalk {
 
@@ -24,6 +29,7 @@ extern char SVE[RECORD_SIZE];     // the current record as read
 extern char BFR[REPLACED_ROOM];   // the current record after the replacement
 extern int16_t FIRST_FILE;        // 1 until the file's name is in the audit trail
 extern int16_t ERROR_FOUND;       // 1 when the binary test refused the file
+extern dos::FileStamp READ_STAMP; // the file being processed, as it was opened
 
 // Processes the walk's current entry, FFBLK[BLK]; PATH_FILE holds the path
 // of its directory. A failure to open, create, read or write ends the

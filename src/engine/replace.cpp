@@ -107,7 +107,8 @@ Change::Change(const char* find, const char* replace)
 
 // Candidates are the start positions whose pair of bytes fits, tested 16 at
 // a time; the last block overlaps the one before, so that no load reaches
-// past end. Each candidate is then compared whole.
+// past end. Each candidate is then compared whole, outside the scanning
+// loop, which thus keeps its values in registers.
 template <bool Folded>
 const char* Change::find(const char* from, const char* end) const {
     if (static_cast<size_t>(end - from) < find_len_) return nullptr;
@@ -122,29 +123,36 @@ const char* Change::find(const char* from, const char* end) const {
     // A block of 16 start positions from p reads p + at .. p + at + 15 for
     // both offsets; both lie before end for every p up to final_block.
     if (last + 1 - from >= 16) {
-        const __m128i b0 = _mm_set1_epi8(static_cast<char>(pair.byte[0]));
-        const __m128i b1 = _mm_set1_epi8(static_cast<char>(pair.byte[1]));
-        const __m128i m0 = _mm_set1_epi8(static_cast<char>(pair.mask[0]));
-        const __m128i m1 = _mm_set1_epi8(static_cast<char>(pair.mask[1]));
         const char* const final_block = last + 1 - 16;
-        const char* checked = from;  // start positions before it are refused
-        for (;;) {
-            if (p > final_block) p = final_block;
-            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pair.at[0]));
-            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pair.at[1]));
+        const size_t at0 = pair.at[0], at1 = pair.at[1];
+        auto hits_at = [&](const char* q) {
+            const __m128i b0 = _mm_set1_epi8(static_cast<char>(pair.byte[0]));
+            const __m128i b1 = _mm_set1_epi8(static_cast<char>(pair.byte[1]));
+            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at0));
+            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at1));
             if (Folded) {  // the exact pair has no mask
-                v0 = _mm_or_si128(v0, m0);
-                v1 = _mm_or_si128(v1, m1);
+                v0 = _mm_or_si128(v0, _mm_set1_epi8(static_cast<char>(pair.mask[0])));
+                v1 = _mm_or_si128(v1, _mm_set1_epi8(static_cast<char>(pair.mask[1])));
             }
-            unsigned hits = static_cast<unsigned>(
+            return static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, b0), _mm_cmpeq_epi8(v1, b1))));
+        };
+        for (;;) {
+            unsigned hits = 0;
+            while (p < final_block && !(hits = hits_at(p))) p += 16;
+            const bool final = p >= final_block;
+            if (final) {
+                // Positions before p were refused already.
+                size_t refused = static_cast<size_t>(p - final_block);
+                p = final_block;
+                hits = hits_at(p) & ~((1u << refused) - 1);
+            }
             for (; hits; hits &= hits - 1) {
                 const char* start = p + __builtin_ctz(hits);
-                if (start >= checked && fits(start)) return start;
+                if (fits(start)) return start;
             }
-            if (p == final_block) return nullptr;
+            if (final) return nullptr;
             p += 16;
-            checked = p;
         }
     }
 #endif

@@ -40,15 +40,30 @@ bool is_own_file(const dos::ffblk& entry) {
            work.ff_ino == entry.ff_ino;
 }
 
+// Whether the level just started searches the directory whose entry was
+// found at the level above: its first entry, ".", is that directory itself.
+// A name that has come to stand for another directory since (a name added
+// or removed beside it moves the numbers of aliases) fails this.
+bool searches_its_entry() {
+    const dos::ffblk& dot = FFBLK[BLK];
+    const dos::ffblk& entry = FFBLK[BLK - 1];
+    return std::strcmp(dot.ff_name, ".") == 0 && dot.ff_dev == entry.ff_dev && dot.ff_ino == entry.ff_ino;
+}
+
 void close_log() {
     if (LOG) dos::fclose(LOG);
     LOG = nullptr;
     LOG_OPEN = 0;
 }
 
-// Ends the searches still in progress (after ESC) and closes the log.
-void end_run(const char* message) {
+// Ends the searches still in progress at every level (after ESC, or left
+// by a run that ended through the error exit).
+void end_searches() {
     for (dos::ffblk& level : FFBLK) level = dos::ffblk{};
+}
+
+void end_run(const char* message) {
+    end_searches();
     close_log();
     error(message);
 }
@@ -56,6 +71,7 @@ void end_run(const char* message) {
 
 void do_it() {
     draw_panel_labels();
+    end_searches();
     BLK = 0;
     std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
     int found = start_level();
@@ -85,6 +101,11 @@ void do_it() {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_level();
+                if (found == 0 && !searches_its_entry()) {
+                    // Passed over like a directory that is gone.
+                    FFBLK[BLK] = dos::ffblk{};
+                    found = -1;
+                }
                 continue;
             }
         } else if (test_for_inclusion() && !is_own_file(entry)) {

@@ -1,5 +1,6 @@
 #include "engine/work_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -9,41 +10,26 @@
 #include "platform/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
+#include "shared/text_box.h"
 
 namespace dalk {
 
 namespace {
-constexpr int WIDEST = 76;  // the longest text whose box fits the screen
-
-// "Updating: " and the file's name; a name too long for the screen keeps
-// its end, behind "...".
-void compose_box_text(char* text, size_t size) {
-    constexpr const char* LEAD = "Updating: ";
-    size_t n = std::strlen(LEAD) + std::strlen(PATH_FILE);
-    if (n <= WIDEST) {
-        std::snprintf(text, size, "%s%s", LEAD, PATH_FILE);
-        return;
-    }
-    size_t tail = WIDEST - std::strlen(LEAD) - 3;
-    std::snprintf(text, size, "%s...%s", LEAD, PATH_FILE + std::strlen(PATH_FILE) - tail);
-}
-
 void open_box() {
-    char text[WIDEST + 1];
-    compose_box_text(text, sizeof text);
-    int w = static_cast<int>(std::strlen(text)) + 3;
-    if (w < 30) w = 30;
-    int left = (80 - w) / 2;
-    kit::WOPEN(14, left, 16, left + w, 1, 78, 79);
-    kit::WCENTERS(0, 79, text);
+    char text[PATH_SIZE + 16];
+    std::snprintf(text, sizeof text, "Updating: %s", PATH_FILE);
+    open_text_box(16, text);
+    kit::screen_show();  // the copy that follows may take long: show the box now
 }
 
-// Renames the work file to the first free DALKnnnn.SAV; its new name goes
-// into saved. False when no name could be had.
+// Renames the work file to the first free DALKnnnn.SAV (a rename never
+// replaces a file: EACCES when the name is taken); its new name goes into
+// saved. False when no name could be had.
 bool keep_work_file(char* saved, size_t size) {
     for (int i = 1; i <= 9999; ++i) {
         std::snprintf(saved, size, "DALK%04d.SAV", i);
         if (dos::rename(TEMP_FILE, saved) == 0) return true;
+        if (errno != EACCES) break;
     }
     std::snprintf(saved, size, "%s", TEMP_FILE);
     return false;
@@ -64,18 +50,21 @@ bool keep_work_file(char* saved, size_t size) {
 }
 }  // namespace
 
-// "wx" removes a left-over work file and creates the new one exclusively;
-// anything else left under the name (a symbolic link) is removed first, as
-// each form removes it, and never followed.
+// "wx" removes a left-over work file and creates the new one exclusively.
+// When something else stands under the name (a symbolic link), it is
+// removed, as each form removes it, and never followed.
 void create_work_file() {
-    dos::unlink(TEMP_FILE);
     OUT = dos::fopen(TEMP_FILE, "wx");
+    if (!OUT && dos::unlink(TEMP_FILE) == 0) OUT = dos::fopen(TEMP_FILE, "wx");
     if (!OUT) fail_on("Unable to create:", TEMP_FILE);
 }
 
 // The work file holds text-mode output only (CR-LF line ends, no lone CR,
 // no Ctrl-Z), so copying its bytes in blocks gives exactly the bytes that a
-// copy record by record through two text streams would give.
+// copy record by record through two text streams would give. Only the file
+// that was read is emptied, and only as it was read: a file gone, replaced
+// or changed since it was opened (grown, cut, written) fails as one that
+// cannot be opened for writing, untouched.
 void copy_file_back() {
     open_box();
     term::defer_signals();
@@ -84,7 +73,7 @@ void copy_file_back() {
         term::allow_signals();
         fail_on("Unable to open:", TEMP_FILE);
     }
-    OUT = dos::fopen(PATH_FILE, "wb");
+    OUT = dos::frewrite(PATH_FILE, "wb", READ_STAMP);
     if (!OUT) {
         term::allow_signals();
         fail_on("Unable to create:", PATH_FILE);

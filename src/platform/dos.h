@@ -117,6 +117,21 @@ int rename(const char* from, const char* to);
 // Whether the stream and the current entry of blk are the same host file.
 bool same_file(const Stream* s, const ffblk* blk);
 
+// A file as a stream found it when it was opened: which host file (device
+// and inode), its size and the time it was last modified.
+struct FileStamp {
+    uint64_t dev = 0, ino = 0;
+    int64_t size = 0, mtime_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fstamp(const Stream* s);
+// Opens a file that was read for rewriting, as fopen with mode "w" or "wb"
+// does (emptied in place), only when name still leads to the very file that
+// stamp describes and that file has not changed since. Otherwise null with
+// errno set, and nothing emptied or created: ENOENT when nothing is there,
+// EBUSY when another file or a changed one is, EACCES as for "w".
+Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp);
+
 // Opens a file handle for reading (mode 1) and closes it: 0 on success,
 // else an error number (errno is set too).
 int _dos_open(const char* path, unsigned mode, int* handle);

@@ -1,7 +1,7 @@
-// Opening files by DOS name: fopen and _dos_open. Only regular files are
-// ever opened (a FIFO or a device fails at once, never blocks), symbolic
-// links never, and a file without write permission is never opened for
-// writing, whoever runs the program.
+// Opening files by DOS name: fopen, frewrite and _dos_open. Only regular
+// files are ever opened (a FIFO or a device fails at once, never blocks),
+// symbolic links never, and a file without write permission is never opened
+// for writing, whoever runs the program.
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,15 +24,16 @@ int fail(int error) {
 
 // An existing entry. "w" empties the file in place (it keeps its inode,
 // owner, permissions and links) once it is known to be a writable regular
-// file.
+// file and, for a rewrite, the very file expected, unchanged.
 int open_existing(const std::string& path, unsigned char type, const detail::Mode& m,
-                  struct stat& st) {
+                  const FileStamp* expected, struct stat& st) {
     if (type != DT_REG && type != DT_UNKNOWN) return fail(EACCES);
     int flags = (m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
     detail::HostFd fd(detail::open_no_links(path.c_str(), flags));
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) return fail(EACCES);
     if (m.write && (st.st_mode & 0222) == 0) return fail(EACCES);
+    if (expected && detail::stamp_of(st) != *expected) return fail(EBUSY);
     if (m.write && !m.append && ftruncate(fd.get(), 0) != 0) return -1;
     return fd.release();
 }
@@ -51,7 +52,8 @@ int create(const detail::Location& at, const detail::Mode& m, struct stat& st) {
     return fd.release();
 }
 
-int open_file(const char* name, const detail::Mode& m, struct stat& st) {
+int open_file(const char* name, const detail::Mode& m, struct stat& st,
+              const FileStamp* expected = nullptr) {
     detail::Location at;
     if (!name || detail::locate(name, at) != 0) return -1;
     // A second look only when the name was taken between the lookup and
@@ -64,8 +66,8 @@ int open_file(const char* name, const detail::Mode& m, struct stat& st) {
             if (detail::remove_entry(at, *e, true) != 0) return -1;
             e = nullptr;
         }
-        if (e) return open_existing(detail::join(at.dir, e->real), e->type, m, st);
-        if (!m.write) return fail(ENOENT);
+        if (e) return open_existing(detail::join(at.dir, e->real), e->type, m, expected, st);
+        if (!m.write || expected) return fail(ENOENT);
         int fd = create(at, m, st);
         if (fd >= 0 || errno != EEXIST || m.exclusive) return fd;
         detail::forget_table(at.dir);
@@ -83,6 +85,17 @@ Stream* fopen(const char* name, const char* mode) {
     }
     struct stat st;
     int fd = open_file(name, m, st);
+    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+}
+
+Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp) {
+    detail::Mode m;
+    if (!detail::parse_mode(mode, m) || !m.write || m.append || m.exclusive) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    int fd = open_file(name, m, st, &stamp);
     return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
 }
 

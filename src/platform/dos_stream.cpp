@@ -33,8 +33,7 @@ std::unique_ptr<char[]> take_buffer() {
 struct Stream {
     int fd;
     detail::Mode mode;
-    dev_t dev;
-    ino_t ino;
+    FileStamp stamp;  // the file as it was opened
     std::unique_ptr<char[]> buf;
     size_t pos = 0, end = 0;  // reading: the unread bytes buf[pos, end)
     off_t buf_offset = 0;     // reading: file position of buf[0]
@@ -70,10 +69,14 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st) {
     auto* s = new Stream;
     s->fd = fd;
     s->mode = mode;
-    s->dev = st.st_dev;
-    s->ino = st.st_ino;
+    s->stamp = stamp_of(st);
     s->buf = take_buffer();
     return s;
+}
+
+FileStamp stamp_of(const struct stat& st) {
+    return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                     int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 }  // namespace detail
@@ -117,7 +120,13 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
                 s->at_ctrl_z = done = true;
             }
         }
-        if (s->mode.text && s->buf_has_cr) {
+        if (s->mode.text && s->buf_has_cr && done && !s->at_ctrl_z && stop - p >= 2 && stop[-2] == '\r' &&
+            !std::memchr(p, '\r', size_t(stop - 2 - p))) {
+            // The usual CR-LF line: its one CR stands before the LF.
+            std::memcpy(out + got, p, size_t(stop - 2 - p));
+            got += size_t(stop - 2 - p);
+            out[got++] = '\n';
+        } else if (s->mode.text && s->buf_has_cr) {
             for (char* q = p; q < stop;) {
                 auto* cr = static_cast<char*>(std::memchr(q, '\r', size_t(stop - q)));
                 char* piece_end = cr ? cr : stop;
@@ -259,7 +268,9 @@ long ftell(Stream* s) {
 }
 
 bool same_file(const Stream* s, const ffblk* blk) {
-    return s && blk && s->dev == blk->ff_dev && s->ino == blk->ff_ino;
+    return s && blk && s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino;
 }
+
+FileStamp fstamp(const Stream* s) { return s ? s->stamp : FileStamp{}; }
 
 }  // namespace dos

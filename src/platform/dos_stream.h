@@ -21,4 +21,7 @@ bool parse_mode(const char* mode, Mode& out);
 // A stream over fd, which it takes over; st is the file's status.
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st);
 
+// The stamp of a file of that status.
+FileStamp stamp_of(const struct stat& st);
+
 }  // namespace dos::detail

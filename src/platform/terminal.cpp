@@ -28,6 +28,7 @@ namespace {
 // At most one flush of the screen, and one look at the keyboard from
 // key_ready, per period: about 60 a second.
 constexpr int PERIOD_MS = 16;
+constexpr unsigned CHANGES_PER_LOOK = 32;
 constexpr kit::KeyCode CTRL_C = 0x2E03;
 
 class FdOutput final : public Output {
@@ -54,7 +55,13 @@ public:
         check_size();
     }
 
+    // A run changes the screen several times per record, and reading even
+    // the cheap clock each time would cost more than the change itself: the
+    // clock is read every CHANGES_PER_LOOK changes. The run's key polls
+    // show the screen on their own every period, and a wait for a key
+    // shows it at once, so nothing stays unseen for long.
     void changed() override {
+        if (++changes_ % CHANGES_PER_LOOK != 0) return;
         if (coarse_ms() - flushed_at_ >= PERIOD_MS) show();
     }
 
@@ -169,6 +176,7 @@ private:
     bool small_ = false;
     int64_t flushed_at_ = 0;
     int64_t polled_at_ = 0;
+    unsigned changes_ = 0;
 };
 
 Terminal* active = nullptr;

@@ -29,6 +29,13 @@ public:
     void show(int32_t value, char* text) {
         if (shown_ >= 0 && value == shown_ + 1 && value <= 99999999 && text[0] != '\0') {
             // The changed digits alone: the rest of the cell shows them already.
+            shown_ = value;
+            char& units = text[digits_ - 1];
+            if (units != '9') {  // nine times in ten: the units digit alone
+                const char changed[2] = {++units, '\0'};
+                kit::WPRINTS(row_, col_ + digits_ - 1, ATTR, changed);
+                return;
+            }
             int from = advance(text);
             char changed[9];
             int n = 0;
@@ -127,9 +134,17 @@ void blank_file_counts() {
     changed_cell.forget();
 }
 
+// The current file's cell runs from column 25 to 78, up to the frame's
+// rule in column 79: it is blanked whole and a longer name is cut there, so
+// that a long name leaves nothing behind and never overwrites the rule.
 void show_current_file() {
-    kit::WPRINTS(FILE_ROW, VALUE_COL, ATTR, "                                                 ");
-    kit::WPRINTS(FILE_ROW, VALUE_COL, ATTR, PATH_FILE);
+    constexpr int WIDTH = 78 - VALUE_COL + 1;
+    char shown[WIDTH + 1];
+    std::memset(shown, ' ', WIDTH);
+    shown[WIDTH] = '\0';
+    kit::WPRINTS(FILE_ROW, VALUE_COL, ATTR, shown);
+    std::memcpy(shown, PATH_FILE, strnlen(PATH_FILE, WIDTH));
+    kit::WPRINTS(FILE_ROW, VALUE_COL, ATTR, shown);
 }
 
 void count_record_searched() {

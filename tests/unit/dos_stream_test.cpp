@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -279,6 +281,49 @@ TEST_F(DosStream, BinaryReadingAndPositions) {
     EXPECT_GE(handle, 0);
     EXPECT_EQ(dos::_dos_close(handle), 0);
     EXPECT_NE(dos::_dos_open("NONE.HLP", 1, &handle), 0);
+}
+
+// A rewrite empties only the file read, as it was read: never another file
+// under the name, a changed one, or a new one.
+TEST_F(DosStream, RewriteOnlyTheFileAsItWasRead) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;  // made after the read
+        int error;                     // 0: the rewrite goes ahead
+        const char* left;              // the file afterwards; null: none
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, 0, "new"},
+        {"gone", [&] { unlink(tree.host("a.txt").c_str()); }, ENOENT, nullptr},
+        {"grown", [&] { std::ofstream(tree.host("a.txt"), std::ios::app) << " and more"; }, EBUSY,
+         "old and more"},
+        {"another file", [&] {
+             tree.write("b.txt", "bbb");
+             rename(tree.host("b.txt").c_str(), tree.host("a.txt").c_str());
+         }, EBUSY, "bbb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.write("a.txt", "old");
+        struct stat before;
+        stat(tree.host("a.txt").c_str(), &before);
+        dos::Stream* in = dos::fopen("A.TXT", "r");
+        ASSERT_NE(in, nullptr);
+        const dos::FileStamp stamp = dos::fstamp(in);
+        dos::fclose(in);
+        c.change();
+        errno = 0;
+        dos::Stream* out = dos::frewrite("A.TXT", "wb", stamp);
+        EXPECT_EQ(out == nullptr ? errno : 0, c.error);
+        if (out) {
+            EXPECT_EQ(dos::fputs("new", out), 0);
+            EXPECT_EQ(dos::fclose(out), 0);
+            struct stat after;
+            stat(tree.host("a.txt").c_str(), &after);
+            EXPECT_EQ(after.st_ino, before.st_ino);  // emptied in place
+        }
+        EXPECT_EQ(test::read_dos("A.TXT"), c.left ? c.left : "<none>");
+    }
 }
 
 TEST_F(DosStream, SameFileAndRename) {

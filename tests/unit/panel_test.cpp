@@ -80,6 +80,22 @@ TEST_F(Panel, ShowsEachFilesCountsWhole) {
     EXPECT_STREQ(CNT_PRO_S, "5       ");
 }
 
+// A name longer than the cell is cut before the frame's rule, and a
+// shorter name after it leaves nothing of it behind.
+TEST_F(Panel, TheCurrentFileKeepsToItsCell) {
+    kit::WVLINE(0, 79, 20, 0, 31);
+    draw_panel_labels();
+    std::string longer = "C:\\" + std::string(60, 'D') + "\\NOTES.TXT   ";
+    std::strcpy(PATH_FILE, longer.c_str());
+    show_current_file();
+    EXPECT_EQ(cell(15, 25, 54), longer.substr(0, 54));
+    EXPECT_EQ(test::char_at(19, 79), 0xB3);
+    std::strcpy(PATH_FILE, "C:\\A.TXT       ");
+    show_current_file();
+    EXPECT_EQ(cell(15, 25, 54), "C:\\A.TXT" + std::string(46, ' '));
+    EXPECT_EQ(test::char_at(19, 79), 0xB3);
+}
+
 // The run's files changed rises at a file's first changed record only.
 TEST_F(Panel, FilesChangedRisesOncePerFile) {
     draw_panel_labels();

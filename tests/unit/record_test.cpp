@@ -105,6 +105,9 @@ TEST_F(Record, NoAuditTrailWritesNothing) {
 // Replace mode on files of every shape: what comes back, and the counts.
 TEST_F(Record, ReplaceRewritesWholeRecords) {
     const std::string long_line = std::string(9000, 'x') + "ABC" + std::string(11000, 'y') + "\n";
+    std::string lf_lines;
+    for (int i = 0; i < 7000; ++i) lf_lines += "line " + std::to_string(i % 10) + "\n";  // 49,000 bytes
+    lf_lines += std::string(30000, 'z') + "\n";
     const struct {
         const char* name;
         std::string before, after;
@@ -119,6 +122,9 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
         {"NUL.TXT", std::string("ab\0cd ABC\nABC\0ABC\n", 18),
          std::string("ab\0cd ABC\r\nXYZ\0ABC\r\n", 20), 2},
         {"CTRLZ.TXT", "ABC\n\x1a" "after", "XYZ\r\n", 1},
+        // A first buffer without CR or Ctrl-Z, later ones with them.
+        {"MIXED.TXT", lf_lines + "ABC\r\nx\ry ABC\r\n\x1a" "tail\n",
+         crlf(lf_lines) + "XYZ\r\nxy XYZ\r\n", 7006},  // the 30,001 characters: 4 records
     };
     SR = 1;
     for (const auto& f : files) write_file(f.name, f.before);
@@ -129,7 +135,7 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
         records += f.records;
     }
     EXPECT_EQ(TOT_PRO, records);
-    EXPECT_EQ(CNT_FND, 7);
+    EXPECT_EQ(CNT_FND, 8);
     EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
 }
 
@@ -235,4 +241,29 @@ TEST_F(Record, ThePanelAfterARun) {
     EXPECT_EQ(cell(16, 69, 8), "1       ");
     EXPECT_EQ(cell(17, 69, 8), "125     ");
     EXPECT_EQ(cell(18, 69, 8), "1       ");
+}
+
+// A NUL ends the record's text for the search and the audit trail; the
+// bytes after it still reach the rewritten file.
+TEST_F(Record, ANulEndsTheTextButNoByteIsLost) {
+    write_file("A.TXT", std::string("x ABC\0ABC\n", 10));
+    write_file("B.TXT", std::string("ab\0ABC\n", 7));
+    SR = 1;
+    run();
+    EXPECT_EQ(read_file("A.TXT"), std::string("x XYZ\0ABC\r\n", 11));
+    EXPECT_EQ(read_file("B.TXT"), std::string("ab\0ABC\n", 7));  // no occurrence before the NUL
+    EXPECT_NE(log().find("     [1       ] From: x ABC                  To: x XYZ"), std::string::npos);
+    EXPECT_EQ(TOT_FIL, 1);
+}
+
+// Reading this process's memory file at its start fails (EIO): a read
+// error, which must not pass for the end of the file.
+TEST_F(Record, AReadErrorIsNotTakenForTheEnd) {
+    std::snprintf(PATH, sizeof PATH, "C:\\PROC\\%d", static_cast<int>(getpid()));
+    std::strcpy(SUBS, "N");
+    specs({"MEM"});
+    SR = 1;
+    EXPECT_EQ(run_to_exit(), 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string("Unable to read: ") + PATH + "\\MEM         "});
+    EXPECT_EQ(CNT_FND, 1);
 }

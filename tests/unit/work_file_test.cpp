@@ -91,14 +91,42 @@ TEST_F(WorkFile, AReadOnlyFileIsNotRewritten) {
     EXPECT_EQ(read_file("DALK.TMP"), "XYZ\r\n");  // the new content, kept
 }
 
+// The disk is full while the work file is written (100 KB: a write fails)
+// or when it is closed (10 KB: the stream's buffer fails to go out).
 TEST_F(WorkFile, AFailedWriteToTheWorkFileLeavesTheFileUntouched) {
-    const std::string text = lines("ABC and more text\n", 2000);
-    write_file("A.TXT", text);
-    FileSizeLimit disk;
-    disk.limit(4096);
+    for (int n : {5000, 500}) {
+        SCOPED_TRACE(n);
+        messages().clear();
+        const std::string text = lines("ABC and more text\n", n);
+        write_file("A.TXT", text);
+        FileSizeLimit disk;
+        disk.limit(4096);
+        EXPECT_EQ(run_to_exit(), 1);
+        EXPECT_EQ(messages(), std::vector<std::string>{"Write to new work file failed"});
+        EXPECT_EQ(read_file("A.TXT"), text);
+    }
+}
+
+TEST_F(WorkFile, AWorkFileThatCannotBeCreatedEndsTheRun) {
+    write_file("A.TXT", "ABC\n");
+    fs::create_directory("DALK.TMP");
     EXPECT_EQ(run_to_exit(), 1);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Write to new work file failed"});
-    EXPECT_EQ(read_file("A.TXT"), text);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Unable to create: DALK.TMP"});
+    EXPECT_EQ(read_file("A.TXT"), "ABC\n");
+}
+
+// The file disappears between its directory entry and its opening.
+TEST_F(WorkFile, AFileThatCannotBeOpenedEndsTheRun) {
+    write_file("A.TXT", "ABC\n");
+    WatchingDisplay watch;
+    watch.on_change = [] {
+        if (test::row_text(19, 25, 29) == "A.TXT") fs::remove("A.TXT");
+    };
+    kit::set_display(&watch);
+    int code = run_to_exit();
+    kit::set_display(&h.display);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Unable to open: A.TXT       "});
 }
 
 // The disk fills up while the file is rewritten: the file is emptied and

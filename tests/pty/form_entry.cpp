@@ -1,0 +1,44 @@
+#include "pty/form_entry.h"
+
+namespace pty {
+
+namespace {
+// Empties the field from its first position and types text; Tab leaves a
+// field that the text does not fill (typing its last position leaves it).
+void enter(Program& p, const std::string& text, size_t length) {
+    p.send_key("Ctrl-U");
+    p.send(text);
+    if (text.size() < length) p.send_key("Tab");
+}
+
+// A menu has opened when its top left corner stands on the screen.
+bool menu_open(Program& p, int row, int col) {
+    return p.wait_until([&] { return p.screen().cp437_at(row, col) == 0xDA; }, 5000);
+}
+
+void choose(Program& p, int item) {
+    p.send_key("Home");
+    for (int i = 0; i < item; ++i) p.send_key("Down");
+    p.send_key("Enter");
+}
+}  // namespace
+
+bool fill_form(Program& p, const Entries& e) {
+    enter(p, e.path, 25);
+    p.send(e.subs ? "Y" : "N");  // a field of one position
+    for (size_t i = 0; i < 3; ++i) enter(p, i < e.specs.size() ? e.specs[i] : "", 12);
+    enter(p, e.search, 50);
+    enter(p, std::to_string(e.search.size()), 2);
+    if (!menu_open(p, 13, 24)) return false;  // the action menu
+    choose(p, e.action);
+    enter(p, e.audit, 40);
+    if (!menu_open(p, 14, 62)) return false;  // the detail menu
+    choose(p, e.in_summary ? 1 : 0);
+    enter(p, e.replacement, 50);
+    enter(p, std::to_string(e.replacement.size()), 2);
+    p.send(e.case_significant ? "Y" : "N");  // the last field keeps the cursor
+    p.send_key("Enter");
+    return true;
+}
+
+}  // namespace pty
