@@ -11,10 +11,9 @@
 #include <utmp.h>
 #include <vterm.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,13 +190,18 @@ std::vector<std::string> sanitizer_env(const std::string& dir) {
     return {"ASAN_OPTIONS=" + log, "UBSAN_OPTIONS=" + log + ":print_stacktrace=1"};
 }
 
-// Fails the running test with each report found in dir.
-void fail_on_reports(const std::string& dir, const std::string& binary) {
+// Hands each report found in dir to the hook, or prints it and aborts.
+void take_reports(const std::string& dir) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         std::ifstream in(entry.path());
         std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ADD_FAILURE() << "sanitizer report of " << binary << ":\n" << report;
+        if (sanitizer_report_hook) {
+            sanitizer_report_hook(report);
+        } else {
+            std::fprintf(stderr, "sanitizer report of the program:\n%s", report.c_str());
+            std::abort();
+        }
     }
 }
 
@@ -256,7 +260,7 @@ Program::~Program() {
     }
     close(master_);
     close(slave_);
-    fail_on_reports(reports_, options_.binary);
+    take_reports(reports_);
     std::error_code ec;
     std::filesystem::remove_all(reports_, ec);
     if (own_dir_) std::filesystem::remove_all(dir_, ec);

@@ -81,11 +81,17 @@ struct Options {
     int rows = 25, cols = 80;
     // More "NAME=value" entries; nothing else is inherited. A program built
     // with the sanitizers is always told to write its reports to a file of
-    // the harness, and a report fails the test when the program is done.
+    // the harness, which hands them to sanitizer_report_hook when the
+    // program is done.
     std::vector<std::string> env;
     std::string cwd;               // empty: a fresh temporary directory, removed afterwards
     std::string binary = DALK_BINARY;
 };
+
+// Called with each sanitizer report of a program once it is done (the pty
+// tests make it a test failure); without a hook the report is printed and
+// the process aborts.
+inline void (*sanitizer_report_hook)(const std::string& report) = nullptr;
 
 // The program running in a pseudo-terminal. Output is read while waiting
 // (wait_for_text, wait_until, wait_exit, pump).
