@@ -32,8 +32,7 @@ public:
             shown_ = value;
             char& units = text[digits_ - 1];
             if (units != '9') {  // nine times in ten: the units digit alone
-                const char changed[2] = {++units, '\0'};
-                kit::WPRINTS(row_, col_ + digits_ - 1, ATTR, changed);
+                kit::WPRINTC(row_, col_ + digits_ - 1, ATTR, ++units);
                 return;
             }
             int from = advance(text);
