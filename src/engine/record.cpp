@@ -31,15 +31,26 @@ void write_to_work_file(const char* text, size_t n) {
     if (n && dos::fwrite_text(text, n, OUT) < 0) fail("Write to new work file failed");
 }
 
-// One record of n characters in SVE: replaced, counted, logged and, in
-// Replace mode, written to the work file.
-void process_record(const Change& change, size_t n) {
+// The record in SVE, zero-terminated, as the binary test and the audit
+// trail take it; a record read in place is copied there.
+const char* hold(const char* record, size_t n) {
+    if (record != SVE) {
+        std::memcpy(SVE, record, n);
+        SVE[n] = '\0';
+    }
+    return SVE;
+}
+
+// One record of n characters (in SVE, or in place in the stream's buffer):
+// replaced, counted, logged and, in Replace mode, written to the work file.
+void process_record(const Change& change, const char* record, size_t n) {
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
     size_t text_len = n;
-    char* end = replace(SVE, n, change, BFR);
+    char* end = replace(record, n, change, BFR);
     // A NUL ends the record's text: only an occurrence before it counts.
     // Looked for only in a record with an occurrence, which is rare.
     if (end) {
+        record = hold(record, n);
         if (const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n))) {
             text_len = static_cast<size_t>(nul - SVE);
             end = replace(SVE, text_len, change, BFR);
@@ -55,7 +66,7 @@ void process_record(const Change& change, size_t n) {
     }
     if (SR != 1) return;
     if (!end) {
-        write_to_work_file(SVE, n);
+        write_to_work_file(record, n);
         return;
     }
     write_to_work_file(BFR, end - BFR);
@@ -101,7 +112,8 @@ void handle_file() {
             kit::KBPUT(kit::key::ESC);
             return;
         }
-        int n = dos::fgets_len(SVE, BYTES_READ, IN);
+        const char* record;
+        int n = dos::fgets_view(&record, SVE, BYTES_READ, IN);
         if (n == 0) {
             // A read error is not the end of the file: nothing is copied back.
             if (dos::ferror(IN)) fail_on("Unable to read:", PATH_FILE);
@@ -109,10 +121,11 @@ void handle_file() {
         }
         count_record_searched();
         if (CNT_PRO == 1) {
+            record = hold(record, static_cast<size_t>(n));
             check_for_binary();
             if (ERROR_FOUND) return;
         }
-        process_record(change, static_cast<size_t>(n));
+        process_record(change, record, static_cast<size_t>(n));
     }
 
     close_stream(IN);

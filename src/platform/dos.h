@@ -85,6 +85,12 @@ char* fgets(char* buf, int limit, Stream* s);
 // The same read, returning the number of characters stored (a NUL byte read
 // from the file counts like any other), 0 when nothing was read.
 int fgets_len(char* buf, int limit, Stream* s);
+// The same read without a copy where the text mode leaves a line as it is:
+// *text then points at the record in the stream's own buffer (not
+// terminated, valid until the stream's next read or close), else at buf,
+// filled as fgets_len fills it. The number of characters, 0 when nothing
+// was read.
+int fgets_view(const char** text, char* buf, int limit, Stream* s);
 // Up to count items of size bytes (text mode rules apply as for fgets);
 // the number of whole items read.
 size_t fread(void* buf, size_t size, size_t count, Stream* s);

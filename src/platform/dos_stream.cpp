@@ -40,9 +40,12 @@ struct Stream {
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
-    // Text reading: whether buf[0, end) holds a CR or a Ctrl-Z at all, found
-    // once per refill so that lines of a buffer without them need no scan.
-    bool buf_has_cr = false, buf_has_ctrl_z = false;
+    // Text reading: the first Ctrl-Z of buf[0, end), found at each refill,
+    // where the text stops (end when there is none, and in binary mode); and
+    // the next CR at or after pos before it (ctrl_z when there is none),
+    // found again only once pos has passed it, so that the CRs of a buffer
+    // are looked for once however its lines are read.
+    size_t ctrl_z_at = 0, cr_at = 0;
     bool failed = false;      // a read or a write failed
     std::vector<char> formatted;  // fprintf's text before it is written
 };
@@ -82,18 +85,30 @@ namespace {
 
 bool refill(Stream* s) {
     s->buf_offset += off_t(s->end);
-    s->pos = s->end = 0;
+    s->pos = s->end = s->ctrl_z_at = s->cr_at = 0;
     ssize_t n;
     do n = ::read(s->fd, s->buf.get(), buffer_size);
     while (n < 0 && errno == EINTR);
     if (n < 0) s->failed = true;
     if (n <= 0) return false;
-    s->end = size_t(n);
+    s->end = s->ctrl_z_at = s->cr_at = size_t(n);
     if (s->mode.text) {
-        s->buf_has_cr = std::memchr(s->buf.get(), '\r', s->end) != nullptr;
-        s->buf_has_ctrl_z = std::memchr(s->buf.get(), ctrl_z, s->end) != nullptr;
+        char* b = s->buf.get();
+        if (auto* z = static_cast<char*>(std::memchr(b, ctrl_z, s->end))) s->ctrl_z_at = size_t(z - b);
+        auto* cr = static_cast<char*>(std::memchr(b, '\r', s->ctrl_z_at));
+        s->cr_at = cr ? size_t(cr - b) : s->ctrl_z_at;
     }
     return true;
+}
+
+// The next CR of the text at or after pos (ctrl_z_at when there is none).
+size_t next_cr(Stream* s) {
+    if (s->cr_at < s->pos) {
+        char* b = s->buf.get();
+        auto* cr = static_cast<char*>(std::memchr(b + s->pos, '\r', s->ctrl_z_at - s->pos));
+        s->cr_at = cr ? size_t(cr - b) : s->ctrl_z_at;
+    }
+    return s->cr_at;
 }
 
 // Moves up to room characters to out, after the text mode's rules; with
@@ -102,8 +117,13 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
     size_t got = 0;
     while (got < room && !s->at_ctrl_z) {
         if (s->pos == s->end && !refill(s)) break;
-        char* p = s->buf.get() + s->pos;
-        char* stop = p + std::min(s->end - s->pos, room - got);
+        if (s->pos == s->ctrl_z_at) {  // text mode: the text ends here
+            s->at_ctrl_z = true;
+            break;
+        }
+        char* b = s->buf.get();
+        char* p = b + s->pos;
+        char* stop = p + std::min(s->ctrl_z_at - s->pos, room - got);
         bool done = false;
         if (line) {
             if (auto* lf = static_cast<char*>(std::memchr(p, '\n', size_t(stop - p)))) {
@@ -111,19 +131,7 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
                 done = true;
             }
         }
-        if (s->mode.text && s->buf_has_ctrl_z) {
-            if (auto* z = static_cast<char*>(std::memchr(p, ctrl_z, size_t(stop - p)))) {
-                stop = z;
-                s->at_ctrl_z = done = true;
-            }
-        }
-        if (s->mode.text && s->buf_has_cr && done && !s->at_ctrl_z && stop - p >= 2 && stop[-2] == '\r' &&
-            !std::memchr(p, '\r', size_t(stop - 2 - p))) {
-            // The usual CR-LF line: its one CR stands before the LF.
-            std::memcpy(out + got, p, size_t(stop - 2 - p));
-            got += size_t(stop - 2 - p);
-            out[got++] = '\n';
-        } else if (s->mode.text && s->buf_has_cr) {
+        if (s->mode.text && next_cr(s) < size_t(stop - b)) {
             for (char* q = p; q < stop;) {
                 auto* cr = static_cast<char*>(std::memchr(q, '\r', size_t(stop - q)));
                 char* piece_end = cr ? cr : stop;
@@ -135,7 +143,7 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
             std::memcpy(out + got, p, size_t(stop - p));
             got += size_t(stop - p);
         }
-        s->pos = size_t(stop - s->buf.get());
+        s->pos = size_t(stop - b);
         if (done) break;
     }
     return got;
@@ -184,6 +192,37 @@ int fgets_len(char* buf, int limit, Stream* s) {
     size_t got = take(s, buf, size_t(limit - 1), true);
     buf[got] = 0;
     return int(got);
+}
+
+// A line that lies whole in the buffer, before the first Ctrl-Z, and has
+// no CR, or one CR just before its LF, is the record itself: the CR-LF
+// pair is made a LF in place (a text stream's buffer is never read again
+// once passed: fseek reads it anew). Anything else goes through fgets_len.
+int fgets_view(const char** text, char* buf, int limit, Stream* s) {
+    *text = buf;
+    if (s && !s->mode.write && limit > 1 && !s->at_ctrl_z && s->pos < s->end) {
+        char* p = s->buf.get() + s->pos;
+        const size_t room = size_t(limit - 1);
+        // A CR-LF line of room characters stands in room + 1 bytes.
+        const size_t span = std::min(s->ctrl_z_at - s->pos, room + 1);
+        if (auto* lf = static_cast<char*>(std::memchr(p, '\n', span))) {
+            const size_t lf_at = size_t(lf - s->buf.get());
+            const size_t cr = s->mode.text ? next_cr(s) : s->end;
+            size_t n = 0;
+            if (cr > lf_at && lf_at + 1 - s->pos <= room) {
+                n = lf_at + 1 - s->pos;  // no CR in the line
+            } else if (cr + 1 == lf_at) {  // its CR-LF alone
+                lf[-1] = '\n';
+                n = lf_at - s->pos;
+            }
+            if (n > 0) {
+                *text = p;
+                s->pos = lf_at + 1;
+                return int(n);
+            }
+        }
+    }
+    return fgets_len(buf, limit, s);
 }
 
 size_t fread(void* buf, size_t size, size_t count, Stream* s) {
@@ -247,13 +286,14 @@ int fseek(Stream* s, long offset) {
         return 0;
     }
     s->at_ctrl_z = false;
-    if (offset >= s->buf_offset && offset <= s->buf_offset + off_t(s->end)) {
+    // Text reading may have changed the buffer's CR-LF pairs in place.
+    if (!s->mode.text && offset >= s->buf_offset && offset <= s->buf_offset + off_t(s->end)) {
         s->pos = size_t(offset - s->buf_offset);
         return 0;
     }
     if (lseek(s->fd, offset, SEEK_SET) < 0) return -1;
     s->buf_offset = offset;
-    s->pos = s->end = 0;
+    s->pos = s->end = s->ctrl_z_at = s->cr_at = 0;
     return 0;
 }
 
