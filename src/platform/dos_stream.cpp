@@ -200,29 +200,30 @@ int fgets_len(char* buf, int limit, Stream* s) {
 // once passed: fseek reads it anew). Anything else goes through fgets_len.
 int fgets_view(const char** text, char* buf, int limit, Stream* s) {
     *text = buf;
-    if (s && !s->mode.write && limit > 1 && !s->at_ctrl_z && s->pos < s->end) {
-        char* p = s->buf.get() + s->pos;
-        const size_t room = size_t(limit - 1);
-        // A CR-LF line of room characters stands in room + 1 bytes.
-        const size_t span = std::min(s->ctrl_z_at - s->pos, room + 1);
-        if (auto* lf = static_cast<char*>(std::memchr(p, '\n', span))) {
-            const size_t lf_at = size_t(lf - s->buf.get());
-            const size_t cr = s->mode.text ? next_cr(s) : s->end;
-            size_t n = 0;
-            if (cr > lf_at && lf_at + 1 - s->pos <= room) {
-                n = lf_at + 1 - s->pos;  // no CR in the line
-            } else if (cr + 1 == lf_at) {  // its CR-LF alone
-                lf[-1] = '\n';
-                n = lf_at - s->pos;
-            }
-            if (n > 0) {
-                *text = p;
-                s->pos = lf_at + 1;
-                return int(n);
-            }
-        }
+    if (!s || s->mode.write || limit <= 1 || s->at_ctrl_z) return fgets_len(buf, limit, s);
+    if (s->pos == s->end && !refill(s)) {
+        buf[0] = '\0';
+        return 0;
     }
-    return fgets_len(buf, limit, s);
+    char* p = s->buf.get() + s->pos;
+    const size_t room = size_t(limit - 1);
+    // A CR-LF line of room characters stands in room + 1 bytes.
+    auto* lf = static_cast<char*>(std::memchr(p, '\n', std::min(s->ctrl_z_at - s->pos, room + 1)));
+    if (!lf) return fgets_len(buf, limit, s);
+    const size_t lf_at = size_t(lf - s->buf.get());
+    const size_t cr = s->mode.text ? next_cr(s) : s->end;
+    size_t n;
+    if (cr > lf_at && lf_at + 1 - s->pos <= room) {
+        n = lf_at + 1 - s->pos;  // no CR in the line
+    } else if (cr + 1 == lf_at) {  // its CR-LF alone
+        lf[-1] = '\n';
+        n = lf_at - s->pos;
+    } else {
+        return fgets_len(buf, limit, s);
+    }
+    *text = p;
+    s->pos = lf_at + 1;
+    return int(n);
 }
 
 size_t fread(void* buf, size_t size, size_t count, Stream* s) {

@@ -35,12 +35,10 @@ public:
                 kit::WPRINTC(row_, col_ + digits_ - 1, ATTR, ++units);
                 return;
             }
+            // From the first digit that changed on: the blanks after the
+            // digits are written again as they stand.
             int from = advance(text);
-            char changed[9];
-            int n = 0;
-            for (int i = from; i < digits_; ++i) changed[n++] = text[i];
-            changed[n] = '\0';
-            kit::WPRINTS(row_, col_ + from, ATTR, changed);
+            kit::WPRINTS(row_, col_ + from, ATTR, text + from);
         } else {
             format_count(value, text);
             digits_ = static_cast<int>(strnlen(text, 8));
