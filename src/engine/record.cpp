@@ -46,7 +46,7 @@ const char* hold(const char* record, size_t n) {
 void process_record(const Change& change, const char* record, size_t n) {
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
     size_t text_len = n;
-    char* end = replace(record, n, change, BFR);
+    char* end = dos::may_hold(IN) ? replace(record, n, change, BFR) : nullptr;
     // A NUL ends the record's text: only an occurrence before it counts.
     // Looked for only in a record with an occurrence, which is rare.
     if (end) {
@@ -71,6 +71,13 @@ void process_record(const Change& change, const char* record, size_t n) {
     }
     write_to_work_file(BFR, end - BFR);
     write_to_work_file(SVE + text_len, n - text_len);
+}
+// The search run ahead over the input stream's buffer.
+const char* find_exact(const char* from, const char* end, const void* change) {
+    return static_cast<const Change*>(change)->find_exact(from, end);
+}
+const char* find_folded(const char* from, const char* end, const void* change) {
+    return static_cast<const Change*>(change)->find_folded(from, end);
 }
 }  // namespace
 
@@ -104,6 +111,9 @@ void handle_file() {
     if (SR == 1) create_work_file();
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);
+    // Most lines hold no occurrence: the stream finds the few that may
+    // once per buffer, and the others are never searched.
+    if (!change.holds_line_end()) dos::search_ahead(IN, CSE[0] == 'Y' ? find_exact : find_folded, &change);
 
     for (;;) {
         if (escape_pressed()) {

@@ -161,6 +161,10 @@ const char* Change::find(const char* from, const char* end) const {
     return nullptr;
 }
 
+bool Change::holds_line_end() const {
+    return std::memchr(find_, '\r', find_len_) || std::memchr(find_, '\n', find_len_);
+}
+
 const char* Change::find_exact(const char* from, const char* end) const { return find<false>(from, end); }
 const char* Change::find_folded(const char* from, const char* end) const { return find<true>(from, end); }
 

@@ -46,6 +46,14 @@ struct Stream {
     // found again only once pos has passed it, so that the CRs of a buffer
     // are looked for once however its lines are read.
     size_t ctrl_z_at = 0, cr_at = 0;
+    // The search run ahead (search_ahead): once hit_known, no occurrence
+    // starts in buf[pos, hit_at) (hit_at is ctrl_z_at when none is left);
+    // may_hold tells about the last record read.
+    Finder finder = nullptr;
+    const void* finder_context = nullptr;
+    size_t hit_at = 0;
+    bool hit_known = false;
+    bool may_hold = true;
     bool failed = false;      // a read or a write failed
     std::vector<char> formatted;  // fprintf's text before it is written
 };
@@ -86,6 +94,7 @@ namespace {
 bool refill(Stream* s) {
     s->buf_offset += off_t(s->end);
     s->pos = s->end = s->ctrl_z_at = s->cr_at = 0;
+    s->hit_known = false;
     ssize_t n;
     do n = ::read(s->fd, s->buf.get(), buffer_size);
     while (n < 0 && errno == EINTR);
@@ -200,6 +209,7 @@ int fgets_len(char* buf, int limit, Stream* s) {
 // once passed: fseek reads it anew). Anything else goes through fgets_len.
 int fgets_view(const char** text, char* buf, int limit, Stream* s) {
     *text = buf;
+    if (s) s->may_hold = true;
     if (!s || s->mode.write || limit <= 1 || s->at_ctrl_z) return fgets_len(buf, limit, s);
     if (s->pos == s->end && !refill(s)) {
         buf[0] = '\0';
@@ -221,10 +231,28 @@ int fgets_view(const char** text, char* buf, int limit, Stream* s) {
     } else {
         return fgets_len(buf, limit, s);
     }
+    if (s->finder) {
+        if (!s->hit_known || s->hit_at < s->pos) {
+            const char* hit = s->finder(p, s->buf.get() + s->ctrl_z_at, s->finder_context);
+            s->hit_at = hit ? size_t(hit - s->buf.get()) : s->ctrl_z_at;
+            s->hit_known = true;
+        }
+        // An occurrence holds neither CR nor LF: one in the line starts before its LF.
+        s->may_hold = s->hit_at < lf_at;
+    }
     *text = p;
     s->pos = lf_at + 1;
     return int(n);
 }
+
+void search_ahead(Stream* s, Finder find, const void* context) {
+    if (!s) return;
+    s->finder = find;
+    s->finder_context = context;
+    s->hit_known = false;
+}
+
+bool may_hold(const Stream* s) { return !s || s->may_hold; }
 
 size_t fread(void* buf, size_t size, size_t count, Stream* s) {
     if (!s || s->mode.write || size == 0) return 0;
@@ -282,6 +310,7 @@ int fseek(Stream* s, long offset) {
         errno = EINVAL;
         return -1;
     }
+    s->hit_known = false;
     if (s->mode.write) {
         if (!flush(s) || lseek(s->fd, offset, SEEK_SET) < 0) return -1;
         return 0;

@@ -191,26 +191,11 @@ int WCLOSE() {
 int WPRINTS(int wrow, int wcol, int attr, const char* text) {
     Window* w = active_window();
     if (!w || !valid_pos(*w, wrow, wcol)) return 1;
-    const uint8_t a = map_attr(static_cast<uint8_t>(attr));
-    // A window's interior lies on the screen (WOPEN refuses anything else),
-    // so the cells need no check of their own.
-    const int row = w->top() + wrow;
-    Cell* cell = &SCREEN.cell[row][w->left() + wcol];
-    const int room = w->cols() - wcol;
-    int i = 0;
-    for (; i < room && text[i]; ++i) cell[i] = Cell{static_cast<uint8_t>(text[i]), a};
-    if (i > 0) SCREEN.dirty_rows |= 1u << row;
-    screen_changed();
-    return 0;
-}
-
-int WPRINTC(int wrow, int wcol, int attr, char ch) {
-    Window* w = active_window();
-    if (!w || !valid_pos(*w, wrow, wcol)) return 1;
-    if (ch == '\0') return 0;
-    const int row = w->top() + wrow;
-    SCREEN.cell[row][w->left() + wcol] = Cell{static_cast<uint8_t>(ch), map_attr(static_cast<uint8_t>(attr))};
-    SCREEN.dirty_rows |= 1u << row;
+    uint8_t a = map_attr(static_cast<uint8_t>(attr));
+    int row = w->top() + wrow;
+    int room = w->cols() - wcol;
+    for (int i = 0; i < room && text[i]; ++i)
+        put_cell(row, w->left() + wcol + i, static_cast<uint8_t>(text[i]), a);
     screen_changed();
     return 0;
 }

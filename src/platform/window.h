@@ -57,8 +57,6 @@ uint8_t reverse_attr(uint8_t attr);
 WINDOW WOPEN(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr);
 int WCLOSE();
 int WPRINTS(int wrow, int wcol, int attr, const char* text);
-// One character, as WPRINTS writes a text of one character.
-int WPRINTC(int wrow, int wcol, int attr, char ch);
 int WCENTERS(int wrow, int attr, const char* text);
 int WHLINE(int wrow, int wcol, int count, int btype, int attr);
 int WVLINE(int wrow, int wcol, int count, int btype, int attr);

@@ -26,17 +26,26 @@ public:
     // formatted and written whole.
     void forget() { shown_ = -1; }
 
+    // Nine times in ten only the units digit changes: that path is kept
+    // small enough to be inlined where the records are counted.
     void show(int32_t value, char* text) {
-        if (shown_ >= 0 && value == shown_ + 1 && value <= 99999999 && text[0] != '\0') {
-            // The changed digits alone: the rest of the cell shows them already.
+        if (steps_to(value, text) && text[digits_ - 1] != '9') {
             shown_ = value;
-            char& units = text[digits_ - 1];
-            if (units != '9') {  // nine times in ten: the units digit alone
-                kit::WPRINTC(row_, col_ + digits_ - 1, ATTR, ++units);
-                return;
-            }
-            // From the first digit that changed on: the blanks after the
-            // digits are written again as they stand.
+            kit::WPRINTC(row_, col_ + digits_ - 1, ATTR, static_cast<uint8_t>(++text[digits_ - 1]));
+            return;
+        }
+        show_more(value, text);
+    }
+
+private:
+    bool steps_to(int32_t value, const char* text) const {
+        return shown_ >= 0 && value == shown_ + 1 && value <= 99999999 && text[0] != '\0';
+    }
+
+    [[gnu::noinline]] void show_more(int32_t value, char* text) {
+        if (steps_to(value, text)) {
+            // A carry: from the first digit that changed on, the blanks
+            // after the digits written again as they stand.
             int from = advance(text);
             kit::WPRINTS(row_, col_ + from, ATTR, text + from);
         } else {
@@ -48,7 +57,6 @@ public:
         shown_ = value;
     }
 
-private:
     // Adds one to the decimal text; the first position that changed.
     int advance(char* text) {
         int d = digits_ - 1;
