@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +180,41 @@ TEST_F(DosStream, RecordsReadInPlaceAreTheRecordsCopied) {
             EXPECT_GT(in_place, 0);
         }
     }
+}
+
+// The search run ahead over the buffer: a line read in place may hold an
+// occurrence exactly when it holds one, and a line copied always may, also
+// for occurrences that meet a buffer's end.
+TEST_F(DosStream, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
+    std::mt19937 rng(5);
+    std::string bytes;
+    const char* pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "xxxxxxxxxxxxxxxxxxxxxxxx"};
+    while (bytes.size() < 300000) bytes += pieces[rng() % 8];
+    tree.write("in.txt", bytes);
+    dos::Stream* s = dos::fopen("IN.TXT", "r");
+    ASSERT_NE(s, nullptr);
+    dos::search_ahead(
+        s,
+        [](const char* from, const char* end, const void*) -> const char* {
+            size_t at = std::string_view(from, size_t(end - from)).find("abc");
+            return at == std::string_view::npos ? nullptr : from + at;
+        },
+        nullptr);
+    char buf[8001];
+    const char* text;
+    int with = 0, without = 0;
+    while (int n = dos::fgets_view(&text, buf, 8000, s)) {
+        const bool holds = std::string_view(text, size_t(n)).find("abc") != std::string_view::npos;
+        if (text != buf) {
+            EXPECT_EQ(dos::may_hold(s), holds) << "record " << with + without + 1;
+        } else {
+            EXPECT_TRUE(dos::may_hold(s));
+        }
+        (holds ? with : without) += 1;
+    }
+    EXPECT_GT(with, 1000);
+    EXPECT_GT(without, 1000);
+    dos::fclose(s);
 }
 
 // A CR-LF line read in place is changed in the stream's buffer: a seek
