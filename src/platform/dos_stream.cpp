@@ -54,6 +54,12 @@ struct Stream {
     size_t hit_at = 0;
     bool hit_known = false;
     bool may_hold = true;
+    // Reading a regular file: its size when it was opened, and whether a
+    // read stopped short exactly there. The next read would only tell the
+    // end of the file, so it is not made (a file that grows while it is
+    // read is read as it was when its last part was read).
+    off_t size_at_open = -1;
+    bool at_end = false;
     bool failed = false;      // a read or a write failed
     std::vector<char> formatted;  // fprintf's text before it is written
 };
@@ -83,6 +89,7 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st) {
     s->mode = mode;
     s->dev = st.st_dev;
     s->ino = st.st_ino;
+    if (S_ISREG(st.st_mode)) s->size_at_open = st.st_size;
     s->buf = take_buffer();
     return s;
 }
@@ -95,12 +102,14 @@ bool refill(Stream* s) {
     s->buf_offset += off_t(s->end);
     s->pos = s->end = s->ctrl_z_at = s->cr_at = 0;
     s->hit_known = false;
+    if (s->at_end) return false;
     ssize_t n;
     do n = ::read(s->fd, s->buf.get(), buffer_size);
     while (n < 0 && errno == EINTR);
     if (n < 0) s->failed = true;
     if (n <= 0) return false;
     s->end = s->ctrl_z_at = s->cr_at = size_t(n);
+    s->at_end = s->end < buffer_size && s->buf_offset + off_t(n) == s->size_at_open;
     if (s->mode.text) {
         char* b = s->buf.get();
         if (auto* z = static_cast<char*>(std::memchr(b, ctrl_z, s->end))) s->ctrl_z_at = size_t(z - b);
@@ -310,7 +319,7 @@ int fseek(Stream* s, long offset) {
         errno = EINVAL;
         return -1;
     }
-    s->hit_known = false;
+    s->hit_known = s->at_end = false;
     if (s->mode.write) {
         if (!flush(s) || lseek(s->fd, offset, SEEK_SET) < 0) return -1;
         return 0;

@@ -168,6 +168,7 @@ TEST_F(DosStream, RecordsReadInPlaceAreTheRecordsCopied) {
         crlf_lines(100, 100000).insert(50000, "\x1A"),  // Ctrl-Z in the middle of a buffer
         crlf_lines(100, 100000).insert(60000, "lone\rcr"),
         std::string(block - 1, 'y') + "\n" + std::string(block + 10, 'z') + "\n",
+        crlf_lines(100, 2 * block).substr(0, 2 * block - 1) + "\n",  // two whole buffers
     };
     for (const std::string& bytes : cases) {
         tree.write("in.txt", bytes);
