@@ -44,10 +44,9 @@ private:
 
     [[gnu::noinline]] void show_more(int32_t value, char* text) {
         if (steps_to(value, text)) {
-            // A carry: from the first digit that changed on, the blanks
-            // after the digits written again as they stand.
-            int from = advance(text);
-            kit::WPRINTS(row_, col_ + from, ATTR, text + from);
+            // A carry: the digits that changed, from the first one on.
+            for (int i = advance(text); i < digits_; ++i)
+                kit::WPRINTC(row_, col_ + i, ATTR, static_cast<uint8_t>(text[i]));
         } else {
             format_count(value, text);
             digits_ = static_cast<int>(strnlen(text, 8));
