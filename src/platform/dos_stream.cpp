@@ -1,6 +1,7 @@
 // Buffered streams with the DOS text mode: every CR dropped and the first
 // Ctrl-Z taken as the end on reading, LF written as CR-LF. Lines are found
-// with memchr over a large buffer, never a call per character.
+// by scanning a large buffer many bytes at a time, never a call per
+// character.
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -9,6 +10,10 @@
 #include <memory>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dos_stream.h"
 
@@ -41,11 +46,8 @@ struct Stream {
     size_t used = 0;          // writing: bytes waiting in buf
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
     // Text reading: the first Ctrl-Z of buf[0, end), found at each refill,
-    // where the text stops (end when there is none, and in binary mode); and
-    // the next CR at or after pos before it (ctrl_z when there is none),
-    // found again only once pos has passed it, so that the CRs of a buffer
-    // are looked for once however its lines are read.
-    size_t ctrl_z_at = 0, cr_at = 0;
+    // where the text stops (end when there is none, and in binary mode).
+    size_t ctrl_z_at = 0;
     // The search run ahead (search_ahead): once hit_known, no occurrence
     // starts in buf[pos, hit_at) (hit_at is ctrl_z_at when none is left);
     // may_hold tells about the last record read.
@@ -100,7 +102,7 @@ namespace {
 
 bool refill(Stream* s) {
     s->buf_offset += off_t(s->end);
-    s->pos = s->end = s->ctrl_z_at = s->cr_at = 0;
+    s->pos = s->end = s->ctrl_z_at = 0;
     s->hit_known = false;
     if (s->at_end) return false;
     ssize_t n;
@@ -108,25 +110,33 @@ bool refill(Stream* s) {
     while (n < 0 && errno == EINTR);
     if (n < 0) s->failed = true;
     if (n <= 0) return false;
-    s->end = s->ctrl_z_at = s->cr_at = size_t(n);
+    s->end = s->ctrl_z_at = size_t(n);
     s->at_end = s->end < buffer_size && s->buf_offset + off_t(n) == s->size_at_open;
     if (s->mode.text) {
         char* b = s->buf.get();
         if (auto* z = static_cast<char*>(std::memchr(b, ctrl_z, s->end))) s->ctrl_z_at = size_t(z - b);
-        auto* cr = static_cast<char*>(std::memchr(b, '\r', s->ctrl_z_at));
-        s->cr_at = cr ? size_t(cr - b) : s->ctrl_z_at;
     }
     return true;
 }
 
-// The next CR of the text at or after pos (ctrl_z_at when there is none).
-size_t next_cr(Stream* s) {
-    if (s->cr_at < s->pos) {
-        char* b = s->buf.get();
-        auto* cr = static_cast<char*>(std::memchr(b + s->pos, '\r', s->ctrl_z_at - s->pos));
-        s->cr_at = cr ? size_t(cr - b) : s->ctrl_z_at;
+// The first CR or LF in [p, end), or end: one pass finds a line's end
+// whichever way it is written.
+char* line_end(char* p, char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    auto ends_in = [&](const char* q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    };
+    for (; end - p >= 32; p += 32)
+        if (unsigned m = ends_in(p) | ends_in(p + 16) << 16) return p + __builtin_ctz(m);
+    if (end - p >= 16) {
+        if (unsigned m = ends_in(p)) return p + __builtin_ctz(m);
+        p += 16;
     }
-    return s->cr_at;
+#endif
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
 }
 
 // Moves up to room characters to out, after the text mode's rules; with
@@ -149,7 +159,7 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
                 done = true;
             }
         }
-        if (s->mode.text && next_cr(s) < size_t(stop - b)) {
+        if (s->mode.text) {
             for (char* q = p; q < stop;) {
                 auto* cr = static_cast<char*>(std::memchr(q, '\r', size_t(stop - q)));
                 char* piece_end = cr ? cr : stop;
@@ -212,45 +222,45 @@ int fgets_len(char* buf, int limit, Stream* s) {
     return int(got);
 }
 
-// A line that lies whole in the buffer, before the first Ctrl-Z, and has
-// no CR, or one CR just before its LF, is the record itself: the CR-LF
-// pair is made a LF in place (a text stream's buffer is never read again
-// once passed: fseek reads it anew). Anything else goes through fgets_len.
+// A line of a text stream that lies whole in the buffer, before the first
+// Ctrl-Z, and has no CR but one just before its LF, is the record itself:
+// its CR-LF pair is made a LF in place (the buffer is never read again once
+// passed: fseek reads a text stream anew). Anything else goes through
+// fgets_len.
 int fgets_view(const char** text, char* buf, int limit, Stream* s) {
     *text = buf;
     if (s) s->may_hold = true;
-    if (!s || s->mode.write || limit <= 1 || s->at_ctrl_z) return fgets_len(buf, limit, s);
+    if (!s || s->mode.write || !s->mode.text || limit <= 1 || s->at_ctrl_z) return fgets_len(buf, limit, s);
     if (s->pos == s->end && !refill(s)) {
         buf[0] = '\0';
         return 0;
     }
-    char* p = s->buf.get() + s->pos;
+    char* const b = s->buf.get();
+    char* const p = b + s->pos;
     const size_t room = size_t(limit - 1);
     // A CR-LF line of room characters stands in room + 1 bytes.
-    auto* lf = static_cast<char*>(std::memchr(p, '\n', std::min(s->ctrl_z_at - s->pos, room + 1)));
-    if (!lf) return fgets_len(buf, limit, s);
-    const size_t lf_at = size_t(lf - s->buf.get());
-    const size_t cr = s->mode.text ? next_cr(s) : s->end;
+    char* const stop = p + std::min(s->ctrl_z_at - s->pos, room + 1);
+    char* e = line_end(p, stop);
     size_t n;
-    if (cr > lf_at && lf_at + 1 - s->pos <= room) {
-        n = lf_at + 1 - s->pos;  // no CR in the line
-    } else if (cr + 1 == lf_at) {  // its CR-LF alone
-        lf[-1] = '\n';
-        n = lf_at - s->pos;
+    if (e < stop && *e == '\n' && size_t(e - p) < room) {
+        n = size_t(e - p) + 1;
+    } else if (e + 1 < stop && *e == '\r' && e[1] == '\n') {
+        *e++ = '\n';
+        n = size_t(e - p);
     } else {
         return fgets_len(buf, limit, s);
     }
     if (s->finder) {
         if (!s->hit_known || s->hit_at < s->pos) {
-            const char* hit = s->finder(p, s->buf.get() + s->ctrl_z_at, s->finder_context);
-            s->hit_at = hit ? size_t(hit - s->buf.get()) : s->ctrl_z_at;
+            const char* hit = s->finder(p, b + s->ctrl_z_at, s->finder_context);
+            s->hit_at = hit ? size_t(hit - b) : s->ctrl_z_at;
             s->hit_known = true;
         }
-        // An occurrence holds neither CR nor LF: one in the line starts before its LF.
-        s->may_hold = s->hit_at < lf_at;
+        // An occurrence holds neither CR nor LF: one in the line starts before its end.
+        s->may_hold = s->hit_at < size_t(e - b);
     }
     *text = p;
-    s->pos = lf_at + 1;
+    s->pos = size_t(e - b) + 1;
     return int(n);
 }
 
@@ -332,7 +342,7 @@ int fseek(Stream* s, long offset) {
     }
     if (lseek(s->fd, offset, SEEK_SET) < 0) return -1;
     s->buf_offset = offset;
-    s->pos = s->end = s->ctrl_z_at = s->cr_at = 0;
+    s->pos = s->end = s->ctrl_z_at = 0;
     return 0;
 }
 

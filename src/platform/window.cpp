@@ -43,7 +43,8 @@ void place_cursor_of(const Window& w) {
 }
 
 bool valid_pos(const Window& w, int wrow, int wcol) {
-    return wrow >= 0 && wrow < w.rows() && wcol >= 0 && wcol < w.cols();
+    // A negative position compares as a large unsigned one.
+    return unsigned(wrow) < unsigned(w.rows()) && unsigned(wcol) < unsigned(w.cols());
 }
 
 // Picks the character of one rule cell from its position in the rule
@@ -273,10 +274,15 @@ int WTITLE(const char* text, int pos, int attr) {
     return 0;
 }
 
+// Called for every record of a run (the panel's counts): the interior lies
+// on the screen (WOPEN refuses anything else), so the cell needs no check
+// of its own.
 int WPRINTC(int wrow, int wcol, int attr, uint8_t ch) {
     Window* w = active_window();
     if (!w || !valid_pos(*w, wrow, wcol)) return 1;
-    put_cell(w->top() + wrow, w->left() + wcol, ch, map_attr(static_cast<uint8_t>(attr)));
+    const int row = w->top() + wrow;
+    SCREEN.cell[row][w->left() + wcol] = Cell{ch, map_attr(static_cast<uint8_t>(attr))};
+    SCREEN.dirty_rows |= 1u << row;
     screen_changed();
     return 0;
 }
