@@ -105,8 +105,8 @@ Change::Change(const char* find, const char* replace)
     folded_ = rarest_pair<folded_commonness>(find_, find_len_, true);
 }
 
-// Candidates are the start positions whose pair of bytes fits, tested 16 at
-// a time; the last block overlaps the one before, so that no load reaches
+// Candidates are the start positions whose pair of bytes fits, tested 32
+// or 16 at a time; the last block overlaps the one before, so that no load reaches
 // past end. Each candidate is then compared whole, outside the scanning
 // loop, which thus keeps its values in registers.
 template <bool Folded>
@@ -138,8 +138,16 @@ const char* Change::find(const char* from, const char* end) const {
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, b0), _mm_cmpeq_epi8(v1, b1))));
         };
         for (;;) {
+            // Two blocks at a time while both lie before the final one.
             unsigned hits = 0;
-            while (p < final_block && !(hits = hits_at(p))) p += 16;
+            size_t width = 16;
+            for (; final_block - p > 16; p += 32)
+                if ((hits = hits_at(p) | hits_at(p + 16) << 16)) {
+                    width = 32;
+                    break;
+                }
+            if (!hits)
+                while (p < final_block && !(hits = hits_at(p))) p += 16;
             const bool final = p >= final_block;
             if (final) {
                 // Positions before p were refused already.
@@ -152,7 +160,7 @@ const char* Change::find(const char* from, const char* end) const {
                 if (fits(start)) return start;
             }
             if (final) return nullptr;
-            p += 16;
+            p += width;
         }
     }
 #endif
