@@ -32,15 +32,26 @@ void write_to_work_file(const char* text, size_t n) {
     if (n && dos::fwrite_text(text, n, OUT) < 0) fail("Write to new work file failed");
 }
 
-// One record of n characters in SVE: replaced, counted, logged and, in
-// Replace mode, written to the work file.
-void process_record(const Change& change, size_t n) {
+// The record in SVE, zero-terminated, as the binary test and the audit
+// trail take it; a record read in place is copied there.
+const char* hold(const char* record, size_t n) {
+    if (record != SVE) {
+        std::memcpy(SVE, record, n);
+        SVE[n] = '\0';
+    }
+    return SVE;
+}
+
+// One record of n characters (in SVE, or in place in the stream's buffer):
+// replaced, counted, logged and, in Replace mode, written to the work file.
+void process_record(const Change& change, const char* record, size_t n) {
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
     size_t text_len = n;
-    char* end = replace(SVE, n, change, BFR);
+    char* end = dos::may_hold(IN) ? replace(record, n, change, BFR) : nullptr;
     // A NUL ends the record's text: only an occurrence before it counts.
     // Looked for only in a record with an occurrence, which is rare.
     if (end) {
+        record = hold(record, n);
         if (const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n))) {
             text_len = static_cast<size_t>(nul - SVE);
             end = replace(SVE, text_len, change, BFR);
@@ -56,11 +67,18 @@ void process_record(const Change& change, size_t n) {
     }
     if (SR != 1) return;
     if (!end) {
-        write_to_work_file(SVE, n);
+        write_to_work_file(record, n);
         return;
     }
     write_to_work_file(BFR, end - BFR);
     write_to_work_file(SVE + text_len, n - text_len);
+}
+// The search run ahead over the input stream's buffer.
+const char* find_exact(const char* from, const char* end, const void* change) {
+    return static_cast<const Change*>(change)->find_exact(from, end);
+}
+const char* find_folded(const char* from, const char* end, const void* change) {
+    return static_cast<const Change*>(change)->find_folded(from, end);
 }
 }  // namespace
 
@@ -96,6 +114,9 @@ void handle_file() {
     if (SR == 1) create_work_file();
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);
+    // Most lines hold no occurrence: the stream finds the few that may
+    // once per buffer, and the others are never searched.
+    if (!change.holds_line_end()) dos::search_ahead(IN, CSE[0] == 'Y' ? find_exact : find_folded, &change);
 
     for (;;) {
         if (escape_pressed()) {
@@ -104,7 +125,8 @@ void handle_file() {
             kit::KBPUT(kit::key::ESC);
             return;
         }
-        int n = dos::fgets_len(SVE, BYTES_READ, IN);
+        const char* record;
+        int n = dos::fgets_view(&record, SVE, BYTES_READ, IN);
         if (n == 0) {
             // A read error is not the end of the file: nothing is copied back.
             if (dos::ferror(IN)) fail_on("Unable to read:", PATH_FILE);
@@ -112,10 +134,11 @@ void handle_file() {
         }
         count_record_searched();
         if (CNT_PRO == 1) {
+            record = hold(record, static_cast<size_t>(n));
             check_for_binary();
             if (ERROR_FOUND) return;
         }
-        process_record(change, static_cast<size_t>(n));
+        process_record(change, record, static_cast<size_t>(n));
     }
 
     close_stream(IN);

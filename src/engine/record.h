@@ -8,7 +8,10 @@
 // that has come to stand for another file since (a file added or removed
 // beside it moves the numbers of aliases) is taken as gone.
 //
-// The record as read stays in SVE; the replacement builds the changed record
+// The record as read stays in SVE; a line that the text mode leaves as it
+// is in the stream's buffer is searched there in place and copied into SVE
+// only when something needs it (the binary test of the first record, the
+// audit trail of a changed one). The replacement builds the changed record
 // in BFR, which has room for the largest growth a record can take, so a
 // changed record is always written whole. A NUL byte ends a record's text
 // for the search and the audit trail, but the bytes after it still reach

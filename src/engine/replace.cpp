@@ -1,5 +1,6 @@
 #include "engine/replace.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -105,9 +106,9 @@ Change::Change(const char* find, const char* replace)
     folded_ = rarest_pair<folded_commonness>(find_, find_len_, true);
 }
 
-// Candidates are the start positions whose pair of bytes fits, tested 16 at
-// a time; the last block overlaps the one before, so that no load reaches
-// past end. Each candidate is then compared whole, outside the scanning
+// Candidates are the start positions whose pair of bytes fits, tested 64
+// or 16 at a time; the last block overlaps the one before, so that no load
+// reaches past end. Each candidate is then compared whole, outside the scanning
 // loop, which thus keeps its values in registers.
 template <bool Folded>
 const char* Change::find(const char* from, const char* end) const {
@@ -125,40 +126,59 @@ const char* Change::find(const char* from, const char* end) const {
     if (last + 1 - from >= 16) {
         const char* const final_block = last + 1 - 16;
         const size_t at0 = pair.at[0], at1 = pair.at[1];
-        auto hits_at = [&](const char* q) {
-            const __m128i b0 = _mm_set1_epi8(static_cast<char>(pair.byte[0]));
-            const __m128i b1 = _mm_set1_epi8(static_cast<char>(pair.byte[1]));
+        const __m128i b0 = _mm_set1_epi8(static_cast<char>(pair.byte[0]));
+        const __m128i b1 = _mm_set1_epi8(static_cast<char>(pair.byte[1]));
+        const __m128i m0 = _mm_set1_epi8(static_cast<char>(pair.mask[0]));
+        const __m128i m1 = _mm_set1_epi8(static_cast<char>(pair.mask[1]));
+        // 0xFF for each of the 16 start positions from q whose pair fits.
+        auto fit = [&](const char* q) {
             __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at0));
             __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at1));
             if (Folded) {  // the exact pair has no mask
-                v0 = _mm_or_si128(v0, _mm_set1_epi8(static_cast<char>(pair.mask[0])));
-                v1 = _mm_or_si128(v1, _mm_set1_epi8(static_cast<char>(pair.mask[1])));
+                v0 = _mm_or_si128(v0, m0);
+                v1 = _mm_or_si128(v1, m1);
             }
-            return static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, b0), _mm_cmpeq_epi8(v1, b1))));
+            return _mm_and_si128(_mm_cmpeq_epi8(v0, b0), _mm_cmpeq_epi8(v1, b1));
         };
+        auto bits = [](__m128i v) { return uint64_t(unsigned(_mm_movemask_epi8(v))); };
         for (;;) {
-            unsigned hits = 0;
-            while (p < final_block && !(hits = hits_at(p))) p += 16;
+            // Four blocks at a time while all lie before the final one:
+            // most of them hold no candidate.
+            uint64_t hits = 0;
+            size_t width = 16;
+            for (; final_block - p > 48; p += 64) {
+                const __m128i a = fit(p), b = fit(p + 16), c = fit(p + 32), d = fit(p + 48);
+                if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
+                    hits = bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+                    width = 64;
+                    break;
+                }
+            }
+            if (!hits)
+                while (p < final_block && !(hits = bits(fit(p)))) p += 16;
             const bool final = p >= final_block;
             if (final) {
                 // Positions before p were refused already.
                 size_t refused = static_cast<size_t>(p - final_block);
                 p = final_block;
-                hits = hits_at(p) & ~((1u << refused) - 1);
+                hits = bits(fit(p)) & ~((uint64_t(1) << refused) - 1);
             }
             for (; hits; hits &= hits - 1) {
-                const char* start = p + __builtin_ctz(hits);
+                const char* start = p + __builtin_ctzll(hits);
                 if (fits(start)) return start;
             }
             if (final) return nullptr;
-            p += 16;
+            p += width;
         }
     }
 #endif
     for (; p <= last; ++p)
         if (pair_at(pair, p) && fits(p)) return p;
     return nullptr;
+}
+
+bool Change::holds_line_end() const {
+    return std::memchr(find_, '\r', find_len_) || std::memchr(find_, '\n', find_len_);
 }
 
 const char* Change::find_exact(const char* from, const char* end) const { return find<false>(from, end); }

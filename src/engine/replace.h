@@ -32,6 +32,9 @@ public:
     const char* replace_text() const { return replace_; }
     size_t replace_len() const { return replace_len_; }
     size_t find_len() const { return find_len_; }
+    // Whether the search string holds a CR or a LF, which the text mode
+    // drops or ends a record with.
+    bool holds_line_end() const;
 
     // Two bytes of the search string, the least likely in text, looked for
     // together first: a position is a candidate when both stand at their

@@ -85,6 +85,23 @@ char* fgets(char* buf, int limit, Stream* s);
 // The same read, returning the number of characters stored (a NUL byte read
 // from the file counts like any other), 0 when nothing was read.
 int fgets_len(char* buf, int limit, Stream* s);
+// The same read without a copy where the text mode leaves a line as it is:
+// *text then points at the record in the stream's own buffer (not
+// terminated, valid until the stream's next read or close), else at buf,
+// filled as fgets_len fills it. The number of characters, 0 when nothing
+// was read.
+int fgets_view(const char** text, char* buf, int limit, Stream* s);
+// A search that a text stream runs over its buffer ahead of the reads, so
+// that a line read in place is known to hold no occurrence without being
+// looked at: find gives the first occurrence lying whole in [from, end), or
+// null. Only for a search string without CR and LF, whose occurrences are
+// the same in the file's bytes as in its records.
+using Finder = const char* (*)(const char* from, const char* end, const void* context);
+void search_ahead(Stream* s, Finder find, const void* context);
+// Whether the record that fgets_view gave last may hold an occurrence:
+// false only for a record read in place in which the search ahead found
+// none.
+bool may_hold(const Stream* s);
 // Up to count items of size bytes (text mode rules apply as for fgets);
 // the number of whole items read.
 size_t fread(void* buf, size_t size, size_t count, Stream* s);

@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/dos_files.h"
 #include "platform/dos_host.h"
+#include "platform/dos_path.h"
 #include "platform/dos_stream.h"
 
 namespace dos {
@@ -52,10 +53,26 @@ int create(const detail::Location& at, const detail::Mode& m, struct stat& st) {
     return fd.release();
 }
 
+// Reading a file whose path is made of exact names (see exact_host_path):
+// the host resolves it at once, without the directory tables, after a look
+// at what the name stands for, so that nothing but a regular file is
+// opened. -1 when this does not open the file, whatever the reason: the
+// lookup by the tables then decides.
+int open_exact(const char* name, const detail::Mode& m, struct stat& st) {
+    std::string host;
+    struct stat seen;
+    if (m.write || !detail::exact_host_path(name, host) ||
+        fstatat(AT_FDCWD, host.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+        return -1;
+    return open_existing(host, DT_REG, m, nullptr, st);
+}
+
 int open_file(const char* name, const detail::Mode& m, struct stat& st,
               const FileStamp* expected = nullptr) {
+    if (!name) return -1;
+    if (int fd = open_exact(name, m, st); fd >= 0) return fd;
     detail::Location at;
-    if (!name || detail::locate(name, at) != 0) return -1;
+    if (detail::locate(name, at) != 0) return -1;
     // A second look only when the name was taken between the lookup and
     // the exclusive creation by someone else.
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -90,6 +90,30 @@ int locate(const char* path, Location& out) {
     return 0;
 }
 
+bool exact_host_path(const char* path, std::string& out) {
+    std::string_view p(path);
+    if (p.size() >= 2 && p[1] == ':') {
+        if (upper(p[0]) != 'C') return false;
+        p.remove_prefix(2);
+    }
+    out.clear();
+    if (!p.empty() && is_separator(p[0])) out.push_back('/');
+    while (!p.empty()) {
+        size_t end = std::find_if(p.begin(), p.end(), is_separator) - p.begin();
+        std::string_view comp = p.substr(0, end);
+        bool last = end == p.size();
+        p.remove_prefix(std::min(p.size(), end + 1));
+        if (comp.empty() && !last) continue;  // the root's separator, or a doubled one
+        DosName form;
+        // "." and ".." are no 8.3 names, nor is an empty last component.
+        if (!own_form(trim_blanks(comp), form)) return false;
+        if (!out.empty() && out.back() != '/') out.push_back('/');
+        out.append(form.view());
+        if (last) return true;
+    }
+    return false;  // the path ends in a separator
+}
+
 const DirEntry* find_last(const Location& at, std::shared_ptr<Table>& table) {
     if (at.last.empty()) {
         errno = ENOENT;

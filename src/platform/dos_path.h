@@ -26,6 +26,16 @@ int locate(const char* path, Location& out);
 // there is none).
 const DirEntry* find_last(const Location& at, std::shared_ptr<Table>& table);
 
+// The host path that a DOS path names when every component, upper case and
+// without its trailing blanks, is a valid 8.3 name that a host entry bears
+// exactly: such an entry always has that DOS name, whatever else its
+// directory holds (any other spelling of it sorts after it), so the host's
+// own lookup finds the entry that locate would. Relative when the DOS path
+// is. False for any other path ("." or "..", a drive other than C:, a
+// component that is no 8.3 name, a path ending in a separator); whether the
+// entries exist is left to the host.
+bool exact_host_path(const char* path, std::string& out);
+
 // The DOS form ("C:\DIR\NAME.EXT") of a real absolute host path; false when
 // a component is missing or has no DOS name.
 bool dos_path_of(const std::string& real, std::string& out);

@@ -22,6 +22,19 @@ std::vector<Window> stack;
 WINDOW last_handle = 0;
 bool mono = false;
 
+// The active window's interior (no rows and columns while none is open),
+// kept as the stack changes: WPRINTC, which writes the panel's counts for
+// every record of a run, needs nothing else.
+struct Interior {
+    int top = 0, left = 0;
+    unsigned rows = 0, cols = 0;
+} interior;
+
+void note_active_window() {
+    const Window* w = stack.empty() ? nullptr : &stack.back();
+    interior = w ? Interior{w->top(), w->left(), unsigned(w->rows()), unsigned(w->cols())} : Interior{};
+}
+
 bool valid_style(int s) { return s >= 0 && s <= 5; }
 
 // Whether ch is one of the listed parts of style s.
@@ -144,6 +157,7 @@ WINDOW WOPEN(int srow, int scol, int erow, int ecol, int btype, int battr, int w
         for (int c = scol; c <= ecol; ++c) w.saved.push_back(SCREEN.cell[r][c]);
     w.handle = ++last_handle;
     stack.push_back(std::move(w));
+    note_active_window();
     Window& win = stack.back();
     if (win.border) {
         const uint8_t* t = _BOX_TABLE[btype];
@@ -180,6 +194,7 @@ int WCLOSE() {
             put_cell(r, c, s.ch, s.attr);
         }
     stack.pop_back();
+    note_active_window();
     if (Window* below = active_window()) {
         place_cursor_of(*below);
         if (below->help != 0) set_help_category(below->help);
@@ -273,10 +288,14 @@ int WTITLE(const char* text, int pos, int attr) {
     return 0;
 }
 
+// Called for every record of a run (the panel's counts). The interior lies
+// on the screen (WOPEN refuses anything else), so the cell needs no check
+// of its own; a negative position compares as a large unsigned one.
 int WPRINTC(int wrow, int wcol, int attr, uint8_t ch) {
-    Window* w = active_window();
-    if (!w || !valid_pos(*w, wrow, wcol)) return 1;
-    put_cell(w->top() + wrow, w->left() + wcol, ch, map_attr(static_cast<uint8_t>(attr)));
+    if (unsigned(wrow) >= interior.rows || unsigned(wcol) >= interior.cols) return 1;
+    const int row = interior.top + wrow;
+    SCREEN.cell[row][interior.left + wcol] = Cell{ch, map_attr(static_cast<uint8_t>(attr))};
+    SCREEN.dirty_rows |= 1u << row;
     screen_changed();
     return 0;
 }
@@ -335,6 +354,7 @@ int WAITKEY() {
 
 void reset_kit() {
     stack.clear();
+    note_active_window();
     last_handle = 0;
     mono = false;
     SCREEN = Screen{};

@@ -36,17 +36,21 @@ void write_audit_file_line() {
 }
 
 // The records go through fputs, not through the format, so that a record
-// of any length is written whole.
+// of any length is written whole. The detail lines are written in pieces,
+// which gives the bytes of "     [%s] " and "     [%s] From: " without
+// formatting anything: they are written for every changed record.
 void write_audit_detail(const char* as_read, const char* as_changed) {
     if (LOG_OPEN != 1 || SUMMARY != 0) return;
+    dos::fputs("     [", LOG);
+    dos::fputs(CNT_PRO_S, LOG);
     if (SR == 0) {
-        dos::fprintf(LOG, "     [%s] ", CNT_PRO_S);
+        dos::fputs("] ", LOG);
         dos::fputs(as_read, LOG);
         return;
     }
-    dos::fprintf(LOG, "     [%s] From: ", CNT_PRO_S);
+    dos::fputs("] From: ", LOG);
     dos::fputs(as_read, LOG);
-    dos::fprintf(LOG, "                  To: ");
+    dos::fputs("                  To: ", LOG);
     dos::fputs(as_changed, LOG);
 }
 

@@ -24,34 +24,37 @@ public:
 
     // The cell is blank (or shows something else): the next count is
     // formatted and written whole.
-    void forget() { shown_ = -1; }
+    void forget() { next_ = 0; }
 
+    // Nine times in ten only the units digit changes: that path is kept
+    // small enough to be inlined where the records are counted.
     void show(int32_t value, char* text) {
-        if (shown_ >= 0 && value == shown_ + 1 && value <= 99999999 && text[0] != '\0') {
-            // The changed digits alone: the rest of the cell shows them already.
-            shown_ = value;
-            char& units = text[digits_ - 1];
-            if (units != '9') {  // nine times in ten: the units digit alone
-                const char changed[2] = {++units, '\0'};
-                kit::WPRINTS(row_, col_ + digits_ - 1, ATTR, changed);
-                return;
-            }
-            int from = advance(text);
-            char changed[9];
-            int n = 0;
-            for (int i = from; i < digits_; ++i) changed[n++] = text[i];
-            changed[n] = '\0';
-            kit::WPRINTS(row_, col_ + from, ATTR, changed);
+        if (value == next_ && text[0] != '\0' && text[digits_ - 1] != '9') {
+            shown(value);
+            kit::WPRINTC(row_, col_ + digits_ - 1, ATTR, static_cast<uint8_t>(++text[digits_ - 1]));
+            return;
+        }
+        show_more(value, text);
+    }
+
+private:
+    [[gnu::noinline]] void show_more(int32_t value, char* text) {
+        if (value == next_ && text[0] != '\0') {
+            // A carry: the digits that changed, from the first one on.
+            for (int i = advance(text); i < digits_; ++i)
+                kit::WPRINTC(row_, col_ + i, ATTR, static_cast<uint8_t>(text[i]));
         } else {
             format_count(value, text);
             digits_ = static_cast<int>(strnlen(text, 8));
             while (digits_ > 0 && text[digits_ - 1] == ' ') --digits_;
             kit::WPRINTS(row_, col_, ATTR, text);
         }
-        shown_ = value;
+        shown(value);
     }
 
-private:
+    // A count of more than 8 digits is always formatted whole.
+    void shown(int32_t value) { next_ = value < 99999999 ? value + 1 : 0; }
+
     // Adds one to the decimal text; the first position that changed.
     int advance(char* text) {
         int d = digits_ - 1;
@@ -67,7 +70,9 @@ private:
     }
 
     int row_, col_;
-    int32_t shown_ = -1;
+    // The count whose showing only advances the text (0: none; a count is
+    // never 0 when it is shown), and the digits the text shows.
+    int32_t next_ = 0;
     int digits_ = 0;
 };
 

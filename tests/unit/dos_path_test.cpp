@@ -2,6 +2,7 @@
 // blanks, aliases, "." and "..", and what never resolves.
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos.h"
@@ -99,6 +100,34 @@ TEST_F(DosPath, SeesChangesMadeBesideIt) {
     tree.write("notes.TXT", "middle");
     EXPECT_EQ(test::read_dos("NOTES~1.TXT"), "middle");
     EXPECT_EQ(test::read_dos("NOTES~2.TXT"), "lower");
+}
+
+// A path of exact 8.3 names is looked up by the host itself, afresh at
+// every open: a directory renamed, replaced, or replaced by a symbolic link
+// between two opens is seen as the directory tables would see it, and
+// nothing but a regular file is ever opened under such a name.
+TEST_F(DosPath, ExactNamesAfterTheTreeChanged) {
+    tree.mkdir("SUB");
+    tree.write("SUB/A.TXT", "one");
+    EXPECT_EQ(test::read_dos("SUB\\A.TXT", "r"), "one");
+    ASSERT_EQ(::rename(tree.host("SUB").c_str(), tree.host("OLD").c_str()), 0);
+    tree.mkdir("SUB");
+    tree.write("SUB/A.TXT", "two");
+    EXPECT_EQ(test::read_dos("SUB\\A.TXT", "r"), "two");
+    EXPECT_EQ(test::read_dos("OLD\\A.TXT", "r"), "one");
+    ASSERT_EQ(::rename(tree.host("SUB").c_str(), tree.host("NEW").c_str()), 0);
+    ASSERT_EQ(symlink("OLD", tree.host("SUB").c_str()), 0);
+    EXPECT_EQ(test::read_dos("SUB\\A.TXT", "r"), "<none>");
+    ASSERT_EQ(::unlink(tree.host("OLD/A.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("../NEW/A.TXT", tree.host("OLD/A.TXT").c_str()), 0);
+    EXPECT_EQ(test::read_dos("OLD\\A.TXT", "r"), "<none>");
+    ASSERT_EQ(mkfifo(tree.host("NEW/P.TXT").c_str(), 0644), 0);
+    alarm(10);  // a FIFO that blocked would hang here
+    errno = 0;
+    EXPECT_EQ(dos::fopen("NEW\\P.TXT", "r"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    alarm(0);
+    EXPECT_EQ(test::read_dos("NEW\\A.TXT", "r"), "two");
 }
 
 }  // namespace

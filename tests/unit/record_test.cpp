@@ -139,6 +139,29 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
     EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
 }
 
+// A CR-LF file of several buffers, every line with an occurrence, so that
+// the lines read in place, the lines copied where a buffer ends, and the
+// first record all reach the audit trail exactly as read.
+TEST_F(Record, EveryRecordIsLoggedAsRead) {
+    std::string bytes, expected;
+    for (int i = 1; bytes.size() < 200000; ++i) {
+        const std::string dots(size_t(i % 97), '.'), n = std::to_string(i);
+        bytes += dots + "ABC " + n + "\r\n";
+        char number[12];
+        std::snprintf(number, sizeof number, "%-8d", i);
+        expected += std::string("     [") + number + "] From: " + dots + "ABC " + n + "\n" +
+                    "                  To: " + dots + "XYZ " + n + "\n";
+    }
+    write_file("A.TXT", bytes);
+    SR = 2;
+    run();
+    const std::string trail = log();
+    const std::string first = crlf("\nA.TXT       \n");
+    ASSERT_NE(trail.find(first), std::string::npos);
+    EXPECT_TRUE(trail.substr(trail.find(first) + first.size()) == crlf(expected));
+    EXPECT_EQ(read_file("A.TXT"), bytes);
+}
+
 // One record grown far past the record buffer: replaced whole, in the file
 // and in the audit trail's "To:" line.
 TEST_F(Record, AGrownRecordComesBackWhole) {

@@ -1,6 +1,8 @@
 #include "engine/replace.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -107,4 +109,30 @@ TEST(Replace, TheLargestGrowthIsReplacedWhole) {
     std::string got = run(true, "A", rep, text);
     ASSERT_EQ(got.size(), REPLACED_ROOM - 1);
     EXPECT_EQ(got.find_first_not_of('x'), std::string::npos);
+}
+
+// The search reads many bytes at a time: a record that ends where readable
+// memory ends is searched without a byte read past it, whatever its length.
+TEST(Replace, NothingIsReadPastTheRecord) {
+    const long page = sysconf(_SC_PAGESIZE);
+    char* area = static_cast<char*>(mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE,
+                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(mprotect(area + page, size_t(page), PROT_NONE), 0);
+    char* const limit = area + page;
+    for (size_t len = 0; len <= 300; ++len) {
+        std::string text(len, 'a');
+        for (size_t i = 0; i < len; i += 7) text[i] = 'b';
+        char* at = limit - len;
+        std::memcpy(at, text.data(), len);
+        for (const char* find : {"ab", "ba", "a", "aab", "baaaaaab"}) {
+            Change change(find, "");
+            for (bool folded : {false, true}) {
+                char* end = (folded ? chgi : chgc)(at, len, change, out.data());
+                EXPECT_EQ(end ? std::string(out.data(), end) : "(none)", reference(folded, find, "", text))
+                    << find << " in " << len << " characters";
+            }
+        }
+    }
+    munmap(area, size_t(2 * page));
 }
