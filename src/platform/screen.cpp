@@ -8,10 +8,17 @@ namespace {
 Display* current_display = nullptr;
 }
 
-void set_display(Display* d) { current_display = d; }
+void set_display(Display* d) {
+    current_display = d;
+    changes_per_notice = 1;
+    changes_unnoticed = 0;
+}
 Display* display() { return current_display; }
 
-void screen_changed() {
+unsigned changes_per_notice = 1;
+unsigned changes_unnoticed = 0;
+
+void notify_display() {
     if (current_display) current_display->changed();
 }
 

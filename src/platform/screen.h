@@ -61,8 +61,19 @@ public:
 void set_display(Display* display);
 Display* display();
 
-// Tell the display the grid changed (cheap; the display limits its rate).
-void screen_changed();
+// Tell the display the grid changed. The display hears of every
+// changes_per_notice-th change only: the terminal, which refreshes at a
+// bounded rate anyway, asks for batches, since a run changes the screen
+// several times per record and a call per change would cost more than the
+// change itself. Every wait for a key shows the screen in full.
+extern unsigned changes_per_notice;  // 1 unless the display asks otherwise
+extern unsigned changes_unnoticed;
+void notify_display();
+inline void screen_changed() {
+    if (++changes_unnoticed < changes_per_notice) return;
+    changes_unnoticed = 0;
+    notify_display();
+}
 // Make the display show the grid now.
 void screen_show();
 // Make the display sound its bell.

@@ -28,7 +28,9 @@ namespace {
 // At most one flush of the screen, and one look at the keyboard from
 // key_ready, per period: about 60 a second.
 constexpr int PERIOD_MS = 16;
-constexpr unsigned CHANGES_PER_LOOK = 32;
+constexpr unsigned POLLS_PER_LOOK = 16;
+// The screen changes the terminal hears of at once (see screen_changed).
+constexpr unsigned CHANGES_PER_NOTICE = 32;
 constexpr kit::KeyCode CTRL_C = 0x2E03;
 
 class FdOutput final : public Output {
@@ -55,13 +57,7 @@ public:
         check_size();
     }
 
-    // A run changes the screen several times per record, and reading even
-    // the cheap clock each time would cost more than the change itself: the
-    // clock is read every CHANGES_PER_LOOK changes. The run's key polls
-    // show the screen on their own every period, and a wait for a key
-    // shows it at once, so nothing stays unseen for long.
     void changed() override {
-        if (++changes_ % CHANGES_PER_LOOK != 0) return;
         if (coarse_ms() - flushed_at_ >= PERIOD_MS) show();
     }
 
@@ -75,8 +71,12 @@ public:
     bool monochrome() const override { return writer_.colours() == Colours::MONO; }
     int fd() const { return fd_; }
 
+    // Called once per record and per entry by a run: the clock is read
+    // every POLLS_PER_LOOK calls only, which at that pace is well within a
+    // period.
     bool key_ready() override {
         if (ready_) return true;
+        if (++polls_ % POLLS_PER_LOOK != 0) return false;
         int64_t now = coarse_ms();
         if (now - polled_at_ < PERIOD_MS) return false;
         polled_at_ = now;
@@ -176,7 +176,7 @@ private:
     bool small_ = false;
     int64_t flushed_at_ = 0;
     int64_t polled_at_ = 0;
-    unsigned changes_ = 0;
+    unsigned polls_ = 0;
 };
 
 Terminal* active = nullptr;
@@ -211,6 +211,7 @@ bool start() {
     uint8_t erase = cooked.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
     active = new Terminal(fd, colours, erase);
     kit::set_display(active);
+    kit::changes_per_notice = CHANGES_PER_NOTICE;
     kit::set_key_source(active);
     static const bool at_exit = std::atexit(stop_at_exit) == 0;  // once, however often started
     (void)at_exit;

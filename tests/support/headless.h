@@ -33,7 +33,11 @@ public:
 class HeadlessDisplay : public kit::Display {
 public:
     explicit HeadlessDisplay(bool mono = false) : mono(mono) {}
-    void changed() override {}
+    void changed() override {
+        if (on_change) on_change();
+    }
+    // Called at every change of the screen (tests act at a given moment).
+    std::function<void()> on_change;
     void show() override { ++shows; }
     bool monochrome() const override { return mono; }
     void beep() override { ++beeps; }

@@ -68,13 +68,6 @@ struct PollWatch : kit::KeySource {
     void discard_typed_ahead() override {}
 };
 
-// A display that calls back whenever the screen changes.
-struct ScreenWatch : kit::Display {
-    std::function<void()> on_change;
-    void changed() override { on_change(); }
-    void show() override {}
-    bool monochrome() const override { return false; }
-};
 
 // While it lives, root too is held to the permission bits, as every other
 // user is (the effective set loses the overriding capabilities).
@@ -257,19 +250,17 @@ TEST_P(EachFault, EndsWithItsMessageAndLosesNoByte) {
     int code;
     {
         HeldToPermissions held;
-        ScreenWatch watch;
-        if (f.moment == Fault::AT_UPDATING_BOX) {
-            watch.on_change = [&] {
+            if (f.moment == Fault::AT_UPDATING_BOX) {
+            h.display.on_change = [&] {
                 if (test::row_text(15).find(std::string("Updating: ") + M) != std::string::npos) fault();
             };
-            kit::set_display(&watch);
-        } else {
+                } else {
             polls.at_poll = [&] {
                 if (f.moment == Fault::BEFORE_OPEN ? at_walk_poll("M.TXT") : at_record_poll("M.TXT", 10)) fault();
             };
         }
         code = run_to_exit();
-        kit::set_display(&h.display);
+        h.display.on_change = nullptr;
         polls.at_poll = nullptr;
     }
     ASSERT_TRUE(made);

@@ -32,13 +32,6 @@ private:
     void (*old_handler)(int);
 };
 
-// A display that calls back whenever the screen changes.
-struct WatchingDisplay : kit::Display {
-    std::function<void()> on_change;
-    void changed() override { on_change(); }
-    void show() override {}
-    bool monochrome() const override { return false; }
-};
 
 class WorkFile : public EngineTest {
 protected:
@@ -118,13 +111,11 @@ TEST_F(WorkFile, AWorkFileThatCannotBeCreatedEndsTheRun) {
 // The file disappears between its directory entry and its opening.
 TEST_F(WorkFile, AFileThatCannotBeOpenedEndsTheRun) {
     write_file("A.TXT", "ABC\n");
-    WatchingDisplay watch;
-    watch.on_change = [] {
+    h.display.on_change = [] {
         if (test::row_text(19, 25, 29) == "A.TXT") fs::remove("A.TXT");
     };
-    kit::set_display(&watch);
     int code = run_to_exit();
-    kit::set_display(&h.display);
+    h.display.on_change = nullptr;
     EXPECT_EQ(code, 1);
     EXPECT_EQ(messages(), std::vector<std::string>{"Unable to open: A.TXT       "});
 }
@@ -136,13 +127,11 @@ TEST_F(WorkFile, AFailedCopyBackKeepsTheNewContent) {
     write_file("A.TXT", lines("ABC\n", 4000));
     write_file("DALK0001.SAV", "an earlier rescue\n");
     FileSizeLimit disk;
-    WatchingDisplay watch;
-    watch.on_change = [&] {
+    h.display.on_change = [&] {
         if (test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) disk.limit(4096);
     };
-    kit::set_display(&watch);
     int code = run_to_exit();
-    kit::set_display(&h.display);
+    h.display.on_change = nullptr;
     EXPECT_EQ(code, 1);
     EXPECT_EQ(messages(), (std::vector<std::string>{"Write failed updating file",
                                                     "New content kept in: DALK0002.SAV"}));
@@ -155,14 +144,12 @@ TEST_F(WorkFile, AFailedCopyBackKeepsTheNewContent) {
 TEST_F(WorkFile, TheUpdatingBoxNamesTheFile) {
     write_file("A.TXT", "ABC\n");
     std::string seen;
-    WatchingDisplay watch;
-    watch.on_change = [&] {
+    h.display.on_change = [&] {
         std::string row = test::row_text(15, 0, 79);
         if (row.find("Updating:") != std::string::npos) seen = row;
     };
-    kit::set_display(&watch);
     run();
-    kit::set_display(&h.display);
+    h.display.on_change = nullptr;
     // "Updating: A.TXT" and seven blanks: 22 characters in a 31-column box.
     ASSERT_EQ(seen.size(), 80u);
     EXPECT_EQ(seen.substr(26, 29), "   Updating: A.TXT" + std::string(11, ' '));
