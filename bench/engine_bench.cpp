@@ -31,6 +31,7 @@
 #include "platform/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
+#include "measure.h"
 #include "tree_gen.h"
 
 namespace fs = std::filesystem;
@@ -49,10 +50,6 @@ void ignore_message(const char*) {}
 void fail_exit(int code) {
     std::fprintf(stderr, "the run ended through the exit (%d): %s\n", code, dalk::MSG);
     std::exit(2);
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // One run of the engine as the main loop makes it, with the audit trail.
@@ -78,25 +75,9 @@ double run_engine(const char* path, int16_t action, const char* cse) {
     dalk::do_it();
     if (dalk::LOG) dos::fclose(dalk::LOG);
     dalk::LOG = nullptr;
-    return seconds_since(start);
+    return bench::seconds_since(start);
 }
 
-double run_shell(const std::string& command) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) == -1) std::perror(command.c_str());
-    return seconds_since(start);
-}
-
-long grep_total(const std::string& output) {
-    std::ifstream in(output);
-    long total = 0;
-    for (std::string line; std::getline(in, line);) total += std::atol(line.c_str() + line.rfind(':') + 1);
-    return total;
-}
-
-void report(const char* what, double ours, double theirs, const char* tool) {
-    std::printf("%-34s ours %7.3f s  %-8s %7.3f s  ratio %5.2f\n", what, ours, tool, theirs, ours / theirs);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +101,7 @@ int main(int argc, char** argv) {
     const std::string grep = "LC_ALL=C grep -r -c --include='*.TXT' --include='*.C' ";
     // Both sides start with the files cached. (Output to a file, not to
     // /dev/null, where grep stops at the first match of each file.)
-    run_shell(grep + LITERAL + " TREE > grep.out");
+    bench::run_shell(grep + LITERAL + " TREE > grep.out");
     const bool profiling = argc > 2 && std::strcmp(argv[2], "search") == 0;
     const int rounds = profiling ? 5 : 3;
     // Ours and theirs in turn, each round; the best time of each.
@@ -136,7 +117,7 @@ int main(int argc, char** argv) {
         return best;
     };
     auto grep_run = [&](const char* options) {
-        return [&grep, options] { return run_shell(grep + options + LITERAL + " TREE > grep.out"); };
+        return [&grep, options] { return bench::run_shell(grep + options + LITERAL + " TREE > grep.out"); };
     };
 
     long ours_changed = 0, ours_changed_i = 0, replaced = 0;
@@ -147,9 +128,9 @@ int main(int argc, char** argv) {
             return t;
         },
         grep_run(""));
-    long grep_lines = grep_total("grep.out");
+    long grep_lines = bench::grep_total("grep.out");
     if (profiling) {
-        report("Search (case significant)", search.ours, search.theirs, "grep -c");
+        bench::report(34, "Search (case significant)", search.ours, search.theirs, "grep -c");
         if (std::getenv("DALK_BENCH_REPLACE")) std::printf("replace %.3f s\n", run_engine("TREE", 1, "Y"));
         fs::current_path("/");
         fs::remove_all(work);
@@ -163,7 +144,7 @@ int main(int argc, char** argv) {
             return t;
         },
         grep_run("-i "));
-    long grep_lines_i = grep_total("grep.out");
+    long grep_lines_i = bench::grep_total("grep.out");
     // Each Replace on a fresh copy of the tree.
     Pair replace = in_turn(
         [&] {
@@ -174,16 +155,16 @@ int main(int argc, char** argv) {
         },
         [] {
             std::system("rm -rf SEDS && cp -r TREE SEDS");
-            return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
+            return bench::run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
                              NEW_TEXT + "/g' {} +");
         });
-    run_shell(grep + LITERAL + " OURS > grep.out");
-    long left = grep_total("grep.out");
+    bench::run_shell(grep + LITERAL + " OURS > grep.out");
+    long left = bench::grep_total("grep.out");
 
-    report("Search (case significant)", search.ours, search.theirs, "grep -c");
-    report("Simulate", simulate.ours, simulate.theirs, "grep -c");
-    report("Search (case not significant)", search_i.ours, search_i.theirs, "grep -ci");
-    report("Replace", replace.ours, replace.theirs, "sed -i");
+    bench::report(34, "Search (case significant)", search.ours, search.theirs, "grep -c");
+    bench::report(34, "Simulate", simulate.ours, simulate.theirs, "grep -c");
+    bench::report(34, "Search (case not significant)", search_i.ours, search_i.theirs, "grep -ci");
+    bench::report(34, "Replace", replace.ours, replace.theirs, "sed -i");
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory (max RSS): %.1f MB\n", usage.ru_maxrss / 1024.0);

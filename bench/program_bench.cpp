@@ -24,6 +24,7 @@
 
 #include "pty/form_entry.h"
 #include "pty/pty_harness.h"
+#include "measure.h"
 #include "tree_gen.h"
 
 namespace fs = std::filesystem;
@@ -32,23 +33,6 @@ namespace {
 constexpr const char* LITERAL = "checksum";
 constexpr const char* NEW_TEXT = "CHECKSUM_V2";
 constexpr int RUN_TIMEOUT_MS = 30 * 60 * 1000;
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double run_shell(const std::string& command) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-    return seconds_since(start);
-}
-
-long grep_total(const std::string& output) {
-    std::ifstream in(output);
-    long total = 0;
-    for (std::string line; std::getline(in, line);) total += std::atol(line.c_str() + line.rfind(':') + 1);
-    return total;
-}
 
 // The number that the panel shows after the label; -1 when it is not there.
 long panel_count(const pty::VtScreen& screen, const std::string& label) {
@@ -86,7 +70,7 @@ Run run_program(const std::string& work, const std::string& path, pty::Entries::
         std::fprintf(stderr, "the run did not end:\n%s\n", p.screen().text().c_str());
         return run;
     }
-    run.seconds = seconds_since(start);
+    run.seconds = bench::seconds_since(start);
     run.changed = panel_count(p.screen(), "Total Records Changed:");
     p.send_key("Enter");
     p.wait_until([&] { return !p.screen().contains("Operation completed"); });
@@ -105,9 +89,6 @@ void best_of_three(const std::function<double()>& ours, double& ours_best, const
     }
 }
 
-void report(const char* what, double ours, double theirs, const char* tool) {
-    std::printf("%-10s ours %7.3f s  %-8s %7.3f s  ratio %5.2f\n", what, ours, tool, theirs, ours / theirs);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,7 +107,7 @@ int main(int argc, char** argv) {
     const std::string grep = "LC_ALL=C grep -r -c --include='*.TXT' --include='*.C' ";
     // Both sides start with the files cached. (Output to a file, not to
     // /dev/null, where grep stops at the first match of each file.)
-    run_shell(grep + LITERAL + " TREE > grep.out");
+    bench::run_shell(grep + LITERAL + " TREE > grep.out");
 
     long searched_changed = -1;
     double search, grep_c;
@@ -137,31 +118,31 @@ int main(int argc, char** argv) {
             searched_changed = r.changed;
             return r.seconds;
         },
-        search, [&] { return run_shell(grep + LITERAL + " TREE > grep.out"); }, grep_c);
-    long grep_lines = grep_total("grep.out");
+        search, [&] { return bench::run_shell(grep + LITERAL + " TREE > grep.out"); }, grep_c);
+    long grep_lines = bench::grep_total("grep.out");
 
     long replaced = -1;
     double replace, sed;
     best_of_three(
         [&] {
             fs::remove("DALK.LOG");
-            run_shell("rm -rf OURS && cp -r TREE OURS");
+            bench::run_shell("rm -rf OURS && cp -r TREE OURS");
             Run r = run_program(work, "OURS", pty::Entries::REPLACE);
             replaced = r.changed;
             return r.seconds;
         },
         replace,
         [&] {
-            run_shell("rm -rf SEDS && cp -r TREE SEDS");
-            return run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
+            bench::run_shell("rm -rf SEDS && cp -r TREE SEDS");
+            return bench::run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
                              NEW_TEXT + "/g' {} +");
         },
         sed);
-    run_shell(grep + LITERAL + " OURS > grep.out || true");  // none found: status 1
-    long left = grep_total("grep.out");
+    bench::run_shell(grep + LITERAL + " OURS > grep.out || true");  // none found: status 1
+    long left = bench::grep_total("grep.out");
 
-    report("Search", search, grep_c, "grep -c");
-    report("Replace", replace, sed, "sed -i");
+    bench::report(10, "Search", search, grep_c, "grep -c");
+    bench::report(10, "Replace", replace, sed, "sed -i");
     std::printf("records changed: ours %ld (Search) / %ld (Replace); grep lines %ld; left after Replace %ld\n",
                 searched_changed, replaced, grep_lines, left);
 
