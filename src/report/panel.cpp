@@ -38,6 +38,8 @@ public:
     }
 
 private:
+    // Kept out of line, so that the common path above stays small where it
+    // is inlined (measured: the whole run is some 7% slower otherwise).
     [[gnu::noinline]] void show_more(int32_t value, char* text) {
         if (value == next_ && text[0] != '\0') {
             // A carry: the digits that changed, from the first one on.
