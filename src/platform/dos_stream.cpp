@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -25,24 +23,13 @@ namespace {
 constexpr size_t buffer_size = 1 << 16;
 constexpr char ctrl_z = 0x1A;
 
-// A stream's buffer, aligned to a page: the host copies a read into it
-// faster than into an unaligned one.
-struct FreeBuffer {
-    void operator()(char* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<char[], FreeBuffer>;
-
 // Buffers of closed streams, kept for the next ones: a run opens a stream
 // per file, and this spares the allocator a 64 KiB block each time.
-std::vector<Buffer> spare_buffers;
+std::vector<std::unique_ptr<char[]>> spare_buffers;
 
-Buffer take_buffer() {
-    if (spare_buffers.empty()) {
-        Buffer b(static_cast<char*>(std::aligned_alloc(4096, buffer_size)));
-        if (!b) throw std::bad_alloc();
-        return b;
-    }
-    Buffer b = std::move(spare_buffers.back());
+std::unique_ptr<char[]> take_buffer() {
+    if (spare_buffers.empty()) return std::make_unique_for_overwrite<char[]>(buffer_size);
+    auto b = std::move(spare_buffers.back());
     spare_buffers.pop_back();
     return b;
 }
@@ -52,7 +39,7 @@ struct Stream {
     int fd;
     detail::Mode mode;
     FileStamp stamp;  // the file as it was opened
-    Buffer buf;
+    std::unique_ptr<char[]> buf;
     size_t pos = 0, end = 0;  // reading: the unread bytes buf[pos, end)
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
