@@ -1,7 +1,8 @@
 // The text-stream reader against a reference model of the DOS text mode.
 // The input: a flags byte (bit 0 binary mode, bit 1 fgets_len instead of
 // fgets, bit 2 a filler line first, so that the text starts just before the
-// end of the stream's first 64 KiB buffer), two bytes for how far before
+// end of the stream's first 64 KiB buffer, bit 3 fgets_view with the search
+// for "ab" run ahead, instead of both), two bytes for how far before
 // that end (0 to 1023 bytes), a count of limits and the limits (one byte
 // each, read as -2 to 253), then the file's bytes.
 //
@@ -9,7 +10,10 @@
 // text; binary mode keeps the bytes as they are. One read with limit L
 // stores at most L - 1 characters up to and including an LF, and a zero
 // after them; fgets returns null only when nothing was read (or L <= 0),
-// fgets_len how many characters it stored. In binary mode ftell is the
+// fgets_len how many characters it stored; fgets_view the same characters,
+// in its buffer or in place, and a record that holds "ab" may hold an
+// occurrence (one read in place exactly when it holds one). In binary mode
+// ftell is the
 // position reached, and a first limit of -2 is instead an fseek back to
 // half of what was read of the input's part. Each buffer is exactly L bytes
 // on the heap, so that ASan sees a byte written past it.
@@ -20,6 +24,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -64,7 +69,7 @@ Read model_read(const std::string& text, size_t& at, int limit) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     uint8_t flags = in.ConsumeIntegral<uint8_t>();
-    bool binary = flags & 1, counted = flags & 2, straddle = flags & 4;
+    bool binary = flags & 1, counted = flags & 2, straddle = flags & 4, view = flags & 8;
     size_t before_end = in.ConsumeIntegral<uint16_t>() % 1024;
     std::vector<int> limits(in.ConsumeIntegralInRange<size_t>(1, 8));
     for (int& l : limits) l = int(in.ConsumeIntegral<uint8_t>()) - 2;
@@ -83,6 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s != nullptr);
     // The filler holds no CR and no Ctrl-Z: only the input's part needs the model.
     std::string text = file.substr(0, file.size() - content.size()) + model_text(content, binary);
+    if (view) {
+        dos::search_ahead(
+            s,
+            [](const char* from, const char* end, const void*) -> const char* {
+                for (const char* p = from; p + 1 < end; ++p)
+                    if (p[0] == 'a' && p[1] == 'b') return p;
+                return nullptr;
+            },
+            nullptr);
+    }
     size_t at = 0;
     if (straddle) {
         std::vector<char> line(BUFFER + 1);
@@ -108,7 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto buf = std::make_unique<char[]>(room);
         std::memset(buf.get(), '#', room);
         size_t got;
-        if (counted) {
+        const char* shown = buf.get();
+        if (view) {
+            int n = dos::fgets_view(&shown, buf.get(), limit, s);
+            FUZZ_CHECK(n >= 0);
+            got = size_t(n);
+            const bool holds = std::string_view(shown, got).find("ab") != std::string_view::npos;
+            FUZZ_CHECK(dos::may_hold(s) == holds || (shown == buf.get() && dos::may_hold(s)));
+        } else if (counted) {
             int n = dos::fgets_len(buf.get(), limit, s);
             FUZZ_CHECK(n >= 0);
             got = size_t(n);
@@ -120,9 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // A NUL byte read ends what the result shows of the line.
             FUZZ_CHECK(got == std::string(want.chars.c_str()).size());
         }
-        if (counted) FUZZ_CHECK(got == want.chars.size());
-        FUZZ_CHECK(std::memcmp(buf.get(), want.chars.data(), want.chars.size()) == 0);
-        if (limit > 0) FUZZ_CHECK(buf[want.chars.size()] == 0);
+        if (counted || view) FUZZ_CHECK(got == want.chars.size());
+        FUZZ_CHECK(std::memcmp(shown, want.chars.data(), want.chars.size()) == 0);
+        if (shown != buf.get()) FUZZ_CHECK(buf[0] == '#');  // read in place: its buffer untouched
+        else if (limit > 0) FUZZ_CHECK(buf[want.chars.size()] == 0);
         else FUZZ_CHECK(buf[0] == '#');
         if (binary) FUZZ_CHECK(dos::ftell(s) == long(at));
         if (at == text.size() && want.chars.empty() && limit > 1) break;

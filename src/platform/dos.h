@@ -85,8 +85,8 @@ char* fgets(char* buf, int limit, Stream* s);
 // The same read, returning the number of characters stored (a NUL byte read
 // from the file counts like any other), 0 when nothing was read.
 int fgets_len(char* buf, int limit, Stream* s);
-// The same read without a copy where the text mode leaves a line as it is:
-// *text then points at the record in the stream's own buffer (not
+// The same read without a copy where a text stream's rules leave a line as
+// it is: *text then points at the record in the stream's own buffer (not
 // terminated, valid until the stream's next read or close), else at buf,
 // filled as fgets_len fills it. The number of characters, 0 when nothing
 // was read.
