@@ -45,9 +45,14 @@ const char* hold(const char* record, size_t n) {
 // One record of n characters (in SVE, or in place in the stream's buffer):
 // replaced, counted, logged and, in Replace mode, written to the work file.
 void process_record(const Change& change, const char* record, size_t n) {
+    // Most records hold no occurrence, and the search run ahead knows it.
+    if (!dos::may_hold(IN)) {
+        if (SR == 1) write_to_work_file(record, n);
+        return;
+    }
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
     size_t text_len = n;
-    char* end = dos::may_hold(IN) ? replace(record, n, change, BFR) : nullptr;
+    char* end = replace(record, n, change, BFR);
     // A NUL ends the record's text: only an occurrence before it counts.
     // Looked for only in a record with an occurrence, which is rare.
     if (end) {
