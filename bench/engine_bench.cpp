@@ -26,9 +26,9 @@
 
 #include "engine/patterns.h"
 #include "engine/walk.h"
-#include "platform/keyboard.h"
-#include "platform/text_ops.h"
-#include "platform/window.h"
+#include "kit/keyboard.h"
+#include "kit/text_ops.h"
+#include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
 #include "measure.h"

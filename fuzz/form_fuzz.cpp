@@ -20,9 +20,9 @@
 
 #include "dialogue/param_form.h"
 #include "fuzz_support.h"
-#include "platform/key_codes.h"
-#include "platform/text_ops.h"
-#include "platform/window.h"
+#include "kit/key_codes.h"
+#include "kit/text_ops.h"
+#include "kit/window.h"
 #include "shared/run_state.h"
 #include "support/headless.h"
 #include "support/notices.h"

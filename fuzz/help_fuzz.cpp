@@ -25,9 +25,9 @@
 #include "help/help_file.h"
 #include "help/help_pages.h"
 #include "fuzz_support.h"
-#include "platform/help_category.h"
-#include "platform/keyboard.h"
-#include "platform/window.h"
+#include "kit/help_category.h"
+#include "kit/keyboard.h"
+#include "kit/window.h"
 #include "support/headless.h"
 #include "support/notices.h"
 

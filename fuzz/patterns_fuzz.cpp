@@ -19,7 +19,7 @@
 #include "engine/patterns.h"
 #include "engine/walk_state.h"
 #include "fuzz_support.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "shared/run_state.h"
 
 namespace {

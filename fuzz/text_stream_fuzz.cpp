@@ -31,7 +31,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "dialogue/add_shadow.h"
 
-#include "platform/window.h"
+#include "kit/window.h"
 
 namespace dalk {
 void add_shadow() { kit::WSHADOW(7); }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/keyboard.h"
-#include "platform/text_ops.h"
+#include "kit/keyboard.h"
+#include "kit/text_ops.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
 

@@ -1,7 +1,7 @@
 // DALK: a full-screen search-and-replace utility.
 #include "dialogue/exits.h"
 #include "dialogue/main_loop.h"
-#include "platform/terminal.h"
+#include "term/terminal.h"
 
 int main() {
     if (!term::start()) return 1;

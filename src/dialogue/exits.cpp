@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/terminal.h"
-#include "platform/window.h"
+#include "term/terminal.h"
+#include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
 

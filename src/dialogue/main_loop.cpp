@@ -9,9 +9,9 @@
 #include "engine/patterns.h"
 #include "engine/walk.h"
 #include "help/help.h"
-#include "platform/help_category.h"
-#include "platform/text_ops.h"
-#include "platform/window.h"
+#include "kit/help_category.h"
+#include "kit/text_ops.h"
+#include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
 

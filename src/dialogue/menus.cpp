@@ -1,9 +1,9 @@
 #include "dialogue/menus.h"
 
 #include "dialogue/add_shadow.h"
-#include "platform/keyboard.h"
-#include "platform/menu.h"
-#include "platform/window.h"
+#include "kit/keyboard.h"
+#include "kit/menu.h"
+#include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
 

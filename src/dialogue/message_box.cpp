@@ -1,5 +1,5 @@
 #include "dialogue/exits.h"
-#include "platform/window.h"
+#include "kit/window.h"
 #include "shared/text_box.h"
 
 namespace dalk {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "dialogue/menus.h"
-#include "platform/form.h"
-#include "platform/window.h"
+#include "kit/form.h"
+#include "kit/window.h"
 #include "shared/run_state.h"
 
 namespace dalk {

@@ -2,7 +2,7 @@
 // each record.
 #pragma once
 
-#include "platform/keyboard.h"
+#include "kit/keyboard.h"
 
 namespace dalk {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/walk_state.h"
-#include "platform/dos.h"
-#include "platform/text_ops.h"
+#include "dos/dos.h"
+#include "kit/text_ops.h"
 #include "shared/run_state.h"
 
 namespace dalk {

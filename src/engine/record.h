@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "engine/replace.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace dalk {
 

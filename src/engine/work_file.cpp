@@ -6,8 +6,8 @@
 
 #include "engine/failure.h"
 #include "engine/record.h"
-#include "platform/terminal.h"
-#include "platform/window.h"
+#include "term/terminal.h"
+#include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
 #include "shared/text_box.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "help/help_bytes.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace dalk {
 

@@ -2,7 +2,7 @@
 
 #include "help/help.h"
 #include "help/help_file_path.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "shared/notice.h"
 
 namespace dalk {

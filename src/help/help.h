@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/key_codes.h"
+#include "kit/key_codes.h"
 
 namespace dalk {
 

@@ -7,10 +7,10 @@
 #include "help/help_file.h"
 #include "help/help_pages.h"
 #include "help/help_writer.h"
-#include "platform/help_category.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "kit/help_category.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
+#include "kit/window.h"
 
 namespace kit {
 

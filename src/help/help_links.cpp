@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/window.h"
+#include "kit/window.h"
 
 namespace dalk {
 

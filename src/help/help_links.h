@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "help/help_writer.h"
-#include "platform/key_codes.h"
+#include "kit/key_codes.h"
 
 namespace dalk {
 

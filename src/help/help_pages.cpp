@@ -4,9 +4,9 @@
 
 #include "help/help_links.h"
 #include "help/help_writer.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
+#include "kit/window.h"
 
 namespace dalk {
 

@@ -1,7 +1,7 @@
 #include "help/help_writer.h"
 
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "kit/screen.h"
+#include "kit/window.h"
 
 namespace dalk {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/window.h"
+#include "kit/window.h"
 
 namespace dalk {
 

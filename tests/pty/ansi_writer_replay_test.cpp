@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "platform/ansi_writer.h"
-#include "platform/cp437.h"
+#include "term/ansi_writer.h"
+#include "term/cp437.h"
 #include "pty/pty_harness.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "term/cp437.h"
+#include "term/key_decoder.h"
 
 namespace pty {
 

@@ -1,6 +1,6 @@
 #include "support/headless.h"
 
-#include "platform/window.h"
+#include "kit/window.h"
 
 namespace test {
 

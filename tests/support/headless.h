@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
 
 namespace test {
 

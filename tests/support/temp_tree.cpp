@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos.h"
-#include "platform/dos_path.h"
+#include "dos/dos.h"
+#include "dos/path.h"
 
 namespace test {
 

@@ -1,0 +1,187 @@
+#include "dos/dir.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/host.h"
+
+namespace dos::detail {
+
+const DirEntry* Table::find(std::string_view dos) const {
+    auto it = index.find(dos);
+    if (it == index.end()) return nullptr;
+    const DirEntry& e = entries[it->second];
+    return e.gone ? nullptr : &e;
+}
+
+namespace {
+
+struct Slot {
+    std::string dir;
+    std::shared_ptr<Table> table;
+};
+
+// Most recently used first. Bounded in tables and in entries, so that a
+// walk over a large tree keeps only the directories it is working in.
+std::vector<Slot> cache;
+constexpr size_t max_tables = 32;
+constexpr size_t max_entries = 400000;
+
+bool same_status(const Table& t, const struct stat& st) {
+    return t.dev == st.st_dev && t.ino == st.st_ino && t.mtime == st.st_mtim &&
+           t.ctime == st.st_ctim;
+}
+
+// Reads every entry name of dir (one getdents pass) and gives them their
+// DOS names.
+bool read_table(const std::string& dir, Table& t) {
+    HostFd fd(open_no_links(dir.c_str(), O_RDONLY | O_DIRECTORY));
+    timespec start = coarse_now();
+    struct stat st;
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return false;
+    t.dev = st.st_dev;
+    t.ino = st.st_ino;
+    t.mtime = st.st_mtim;
+    t.ctime = st.st_ctim;
+    t.racy = not_before(st.st_mtim, start) || not_before(st.st_ctim, start);
+
+    static char buf[1 << 16];
+    for (;;) {
+        ssize_t n = getdents64(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (ssize_t off = 0; off < n;) {
+            auto* d = reinterpret_cast<dirent64*>(buf + off);
+            off += d->d_reclen;
+            std::string_view name(d->d_name);
+            if (name == "." || name == "..") continue;
+            t.entries.push_back(DirEntry{std::string(name), {}, d->d_type});
+        }
+    }
+
+    std::sort(t.entries.begin(), t.entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.real < b.real; });
+    assign_names(t.entries, t.index);
+    std::erase_if(t.entries, [](const DirEntry& e) { return e.dos.empty(); });
+    std::sort(t.entries.begin(), t.entries.end(), [](const DirEntry& a, const DirEntry& b) {
+        return a.dos.view() < b.dos.view();
+    });
+    for (uint32_t i = 0; i < t.entries.size(); ++i) t.index.find(t.entries[i].dos.view())->second = i;
+    return true;
+}
+
+std::vector<Slot>::iterator slot_of(const std::string& dir) {
+    return std::find_if(cache.begin(), cache.end(), [&](const Slot& s) { return s.dir == dir; });
+}
+
+void keep(const std::string& dir, std::shared_ptr<Table> table) {
+    auto it = slot_of(dir);
+    if (it != cache.end()) cache.erase(it);
+    cache.insert(cache.begin(), Slot{dir, std::move(table)});
+    size_t total = 0;
+    size_t n = 0;
+    while (n < cache.size() && n < max_tables && (n == 0 || total + cache[n].table->entries.size() <= max_entries))
+        total += cache[n++].table->entries.size();
+    cache.resize(n);
+}
+
+// The cached table of dir brought up to date with a change this program has
+// just made; null when there is none or the directory has moved. The table
+// takes the directory's new time stamps as its own: reading it again after
+// each change of ours would make a run that creates and deletes its work
+// file beside many files quadratic. The price: a change by another process
+// in the same clock tick as one of ours stays unseen until the directory
+// changes again.
+Table* updated(const std::string& dir) {
+    auto it = slot_of(dir);
+    if (it == cache.end()) return nullptr;
+    struct stat st;
+    Table& t = *it->table;
+    if (lstat(dir.c_str(), &st) != 0 || st.st_dev != t.dev || st.st_ino != t.ino) {
+        cache.erase(it);
+        return nullptr;
+    }
+    t.mtime = st.st_mtim;
+    t.ctime = st.st_ctim;
+    return &t;
+}
+
+}  // namespace
+
+std::shared_ptr<Table> dir_table(const std::string& dir) {
+    struct stat st;
+    auto it = slot_of(dir);
+    int status = lstat(dir.c_str(), &st);
+    if (status != 0 || !S_ISDIR(st.st_mode)) {
+        if (status == 0 || errno == ENOTDIR) errno = ENOENT;  // not a directory: not found
+        if (it != cache.end()) cache.erase(it);
+        return nullptr;
+    }
+    if (it != cache.end() && same_status(*it->table, st) && !it->table->racy) {
+        std::shared_ptr<Table> t = it->table;
+        if (it != cache.begin()) std::rotate(cache.begin(), it, it + 1);
+        return t;
+    }
+    auto t = std::make_shared<Table>();
+    if (!read_table(dir, *t)) {
+        if (it != cache.end()) cache.erase(it);
+        return nullptr;
+    }
+    keep(dir, t);
+    return t;
+}
+
+const DirEntry* find_entry(const std::string& dir, std::string_view dos,
+                           std::shared_ptr<Table>& table) {
+    table = dir_table(dir);
+    if (!table) return nullptr;
+    const DirEntry* e = table->find(dos);
+    if (!e) errno = ENOENT;
+    return e;
+}
+
+void note_created(const std::string& dir, std::string_view real, const DosName& form) {
+    Table* t = updated(dir);
+    if (!t) return;
+    auto it = t->index.find(form.view());
+    if (it == t->index.end()) {
+        t->index.emplace(std::string(form.view()), uint32_t(t->entries.size()));
+        t->entries.push_back(DirEntry{std::string(real), form, DT_REG});
+    } else {
+        DirEntry& e = t->entries[it->second];
+        if (!e.gone) {  // not the free name it was a moment ago
+            forget_table(dir);
+            return;
+        }
+        e = DirEntry{std::string(real), form, DT_REG};
+    }
+}
+
+void note_removed(const std::string& dir, std::string_view dos) {
+    Table* t = updated(dir);
+    if (!t) return;
+    auto it = t->index.find(dos);
+    DosName own;
+    DirEntry* e = it == t->index.end() ? nullptr : &t->entries[it->second];
+    // Only the removal of a name that held its own form, that nobody else
+    // wanted and that no alias could want (no '~') leaves every other DOS
+    // name as a fresh reading would give it.
+    if (!e || e->gone || e->contested || !own_form(e->real, own) || own.view() != dos ||
+        dos.find('~') != std::string_view::npos) {
+        forget_table(dir);
+        return;
+    }
+    e->gone = true;
+}
+
+void forget_table(const std::string& dir) {
+    auto it = slot_of(dir);
+    if (it != cache.end()) cache.erase(it);
+}
+
+}  // namespace dos::detail

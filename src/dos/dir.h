@@ -1,0 +1,51 @@
+// Host directories read into tables of DOS names, and a small cache of them,
+// so that resolving many names in one directory reads it once.
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "dos/names.h"
+
+namespace dos::detail {
+
+struct Table {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    // The directory was changed in the clock tick in which it was read, so a
+    // later change in that tick would leave its time stamps as they are: the
+    // table is read again when next used.
+    bool racy = false;
+    // Sorted by DOS name when read; entries this program creates later are
+    // appended (or revive a gone entry of the same name).
+    std::vector<DirEntry> entries;
+    NameIndex index;
+
+    // The live entry of that DOS name (upper case, no trailing blanks).
+    const DirEntry* find(std::string_view dos) const;
+};
+
+// The table of the host directory dir (a real path without symbolic links):
+// from the cache when the directory's status is unchanged and the table is
+// not racy, else read anew. Null with errno set (ENOENT when dir is missing
+// or not a directory).
+std::shared_ptr<Table> dir_table(const std::string& dir);
+
+// The live entry named dos in dir. Null with errno set (ENOENT when there is
+// none).
+const DirEntry* find_entry(const std::string& dir, std::string_view dos,
+                           std::shared_ptr<Table>& table);
+
+// Changes this program made itself in dir, applied to a cached table so
+// that it need not be read again: a file created under its own valid form
+// (a name no entry had), an entry removed. When the change could alter
+// other entries' aliases the table is dropped instead.
+void note_created(const std::string& dir, std::string_view real, const DosName& form);
+void note_removed(const std::string& dir, std::string_view dos);
+void forget_table(const std::string& dir);
+
+}  // namespace dos::detail

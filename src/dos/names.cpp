@@ -1,0 +1,167 @@
+#include "dos/names.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace dos::detail {
+
+bool name_char(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return c != 0 && std::strchr("$%'-@{}~!#()&_^`", c) != nullptr;
+}
+
+bool own_form(std::string_view name, DosName& out) {
+    size_t dot = name.find('.');
+    size_t base = dot == std::string_view::npos ? name.size() : dot;
+    size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+    if (base < 1 || base > 8 || ext > 3) return false;
+    if (dot != std::string_view::npos && ext == 0) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i == dot) continue;
+        char c = upper(name[i]);
+        if (!name_char(c)) return false;  // a second dot fails here too
+        out.text[i] = c;
+    }
+    if (dot != std::string_view::npos) out.text[dot] = '.';
+    out.len = uint8_t(name.size());
+    out.text[out.len] = 0;
+    return true;
+}
+
+namespace {
+
+// What an alias is made of: up to 6 characters of the base (no alias keeps
+// more of it) and up to 3 of the extension.
+struct Basis {
+    char base[7];
+    size_t base_len = 0;
+    char ext[4];
+    size_t ext_len = 0;
+};
+
+// Blanks and dots are dropped; UTF-8 continuation bytes are dropped so that
+// each non-ASCII character becomes one '_'; every other character that an
+// 8.3 name may not hold becomes '_'.
+size_t clean(std::string_view part, char* out, size_t room) {
+    size_t n = 0;
+    for (char ch : part) {
+        if (n == room) break;
+        unsigned char b = static_cast<unsigned char>(ch);
+        if (ch == ' ' || ch == '.' || (b & 0xC0) == 0x80) continue;
+        char c = upper(ch);
+        out[n++] = name_char(c) ? c : '_';
+    }
+    return n;
+}
+
+// The extension is what follows the last dot, unless that dot ends the name
+// or only dots and blanks stand before it (".bashrc" has none).
+Basis basis_of(std::string_view real) {
+    Basis b;
+    size_t dot = real.rfind('.');
+    bool has_ext = dot != std::string_view::npos && dot + 1 < real.size() &&
+                   real.find_first_not_of(". ") < dot;
+    b.base_len = clean(has_ext ? real.substr(0, dot) : real, b.base, 6);
+    if (has_ext) b.ext_len = clean(real.substr(dot + 1), b.ext, 3);
+    return b;
+}
+
+// The base cut so that "~N" fits in 8 characters, "~N", the extension.
+// Empty when N has more than 7 digits.
+DosName alias(const Basis& b, uint32_t n) {
+    char digits[12];
+    int d = std::snprintf(digits, sizeof digits, "%u", n);
+    DosName out;
+    if (d > 7) return out;
+    size_t keep = std::min(b.base_len, size_t(7 - d));
+    std::memcpy(out.text, b.base, keep);
+    size_t len = keep;
+    out.text[len++] = '~';
+    std::memcpy(out.text + len, digits, size_t(d));
+    len += size_t(d);
+    if (b.ext_len) {
+        out.text[len++] = '.';
+        std::memcpy(out.text + len, b.ext, b.ext_len);
+        len += b.ext_len;
+    }
+    out.len = uint8_t(len);
+    out.text[len] = 0;
+    return out;
+}
+
+}  // namespace
+
+void assign_names(std::vector<DirEntry>& entries, NameIndex& index) {
+    index.clear();
+    index.reserve(entries.size());
+    std::vector<uint32_t> need_alias;
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        DirEntry& e = entries[i];
+        DosName form;
+        if (own_form(e.real, form)) {
+            auto [it, fresh] = index.try_emplace(std::string(form.view()), i);
+            if (fresh) {
+                e.dos = form;
+                continue;
+            }
+            entries[it->second].contested = true;
+        }
+        need_alias.push_back(i);
+    }
+    // Per stem (base and extension), the next number worth trying: every
+    // smaller one is taken, and taken names are never given back here. This
+    // keeps a directory in which thousands of names share a stem linear.
+    std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> next;
+    for (uint32_t i : need_alias) {
+        Basis b = basis_of(entries[i].real);
+        std::string stem(b.base, b.base_len);
+        stem.push_back('.');
+        stem.append(b.ext, b.ext_len);
+        uint32_t& n = next.try_emplace(std::move(stem), 1).first->second;
+        for (;;) {
+            DosName cand = alias(b, n++);
+            if (cand.empty()) break;  // the numbers are used up: no DOS name
+            if (index.try_emplace(std::string(cand.view()), i).second) {
+                entries[i].dos = cand;
+                break;
+            }
+        }
+    }
+}
+
+namespace {
+void put_part(std::string_view part, char* out, size_t width) {
+    size_t n = 0;
+    for (char c : part) {
+        if (n == width) break;
+        if (c == '*') {
+            while (n < width) out[n++] = '?';
+            break;
+        }
+        out[n++] = upper(c);
+    }
+    while (n < width) out[n++] = ' ';
+}
+}  // namespace
+
+Layout layout(std::string_view name) {
+    Layout l;
+    size_t dot = name == "." || name == ".." ? std::string_view::npos : name.rfind('.');
+    if (dot == std::string_view::npos) {
+        put_part(name, l.pos, 8);
+        put_part({}, l.pos + 8, 3);
+    } else {
+        put_part(name.substr(0, dot), l.pos, 8);
+        put_part(name.substr(dot + 1), l.pos + 8, 3);
+    }
+    return l;
+}
+
+bool matches(const Layout& pattern, const Layout& name) {
+    for (int i = 0; i < 11; ++i)
+        if (pattern.pos[i] != '?' && pattern.pos[i] != name.pos[i]) return false;
+    return true;
+}
+
+}  // namespace dos::detail

@@ -1,0 +1,133 @@
+// Opening files by DOS name: fopen, frewrite and _dos_open. Only regular
+// files are ever opened (a FIFO or a device fails at once, never blocks),
+// symbolic links never, and a file without write permission is never opened
+// for writing, whoever runs the program.
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/host.h"
+#include "dos/path.h"
+#include "dos/stream.h"
+
+namespace dos {
+
+namespace {
+
+int fail(int error) {
+    errno = error;
+    return -1;
+}
+
+// An existing entry. "w" empties the file in place (it keeps its inode,
+// owner, permissions and links) once it is known to be a writable regular
+// file and, for a rewrite, the very file expected, unchanged.
+int open_existing(const std::string& path, unsigned char type, const detail::Mode& m,
+                  const FileStamp* expected, struct stat& st) {
+    if (type != DT_REG && type != DT_UNKNOWN) return fail(EACCES);
+    int flags = (m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
+    detail::HostFd fd(detail::open_no_links(path.c_str(), flags));
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) return fail(EACCES);
+    if (m.write && (st.st_mode & 0222) == 0) return fail(EACCES);
+    if (expected && detail::stamp_of(st) != *expected) return fail(EBUSY);
+    if (m.write && !m.append && ftruncate(fd.get(), 0) != 0) return -1;
+    return fd.release();
+}
+
+// A new file under the last component's own 8.3 form; the work file mode
+// ("wx") creates it readable by the user alone.
+int create(const detail::Location& at, const detail::Mode& m, struct stat& st) {
+    detail::DosName form;
+    if (!detail::own_form(at.last, form)) return fail(ENOENT);
+    int flags = O_WRONLY | O_CREAT | O_EXCL | (m.append ? O_APPEND : 0);
+    detail::HostFd fd(detail::open_no_links(detail::join(at.dir, form.view()).c_str(), flags,
+                                            m.exclusive ? 0600 : 0666));
+    if (!fd.ok()) return -1;
+    detail::note_created(at.dir, form.view(), form);
+    if (fstat(fd.get(), &st) != 0) return -1;
+    return fd.release();
+}
+
+// Reading a file whose path is made of exact names (see exact_host_path):
+// the host resolves it at once, without the directory tables, after a look
+// at what the name stands for, so that nothing but a regular file is
+// opened. -1 when this does not open the file, whatever the reason: the
+// lookup by the tables then decides.
+int open_exact(const char* name, const detail::Mode& m, struct stat& st) {
+    std::string host;
+    struct stat seen;
+    if (m.write || !detail::exact_host_path(name, host) ||
+        fstatat(AT_FDCWD, host.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+        return -1;
+    return open_existing(host, DT_REG, m, nullptr, st);
+}
+
+int open_file(const char* name, const detail::Mode& m, struct stat& st,
+              const FileStamp* expected = nullptr) {
+    if (!name) return -1;
+    if (int fd = open_exact(name, m, st); fd >= 0) return fd;
+    detail::Location at;
+    if (detail::locate(name, at) != 0) return -1;
+    // A second look only when the name was taken between the lookup and
+    // the exclusive creation by someone else.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::shared_ptr<detail::Table> table;
+        const detail::DirEntry* e = detail::find_last(at, table);
+        if (!e && errno != ENOENT) return -1;
+        if (e && m.exclusive) {
+            if (detail::remove_entry(at, *e, true) != 0) return -1;
+            e = nullptr;
+        }
+        if (e) return open_existing(detail::join(at.dir, e->real), e->type, m, expected, st);
+        if (!m.write || expected) return fail(ENOENT);
+        int fd = create(at, m, st);
+        if (fd >= 0 || errno != EEXIST || m.exclusive) return fd;
+        detail::forget_table(at.dir);
+    }
+    return -1;
+}
+
+}  // namespace
+
+Stream* fopen(const char* name, const char* mode) {
+    detail::Mode m;
+    if (!detail::parse_mode(mode, m)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    int fd = open_file(name, m, st);
+    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+}
+
+Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp) {
+    detail::Mode m;
+    if (!detail::parse_mode(mode, m) || !m.write || m.append || m.exclusive) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    int fd = open_file(name, m, st, &stamp);
+    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+}
+
+int _dos_open(const char* path, unsigned mode, int* handle) {
+    if (mode != 1) {
+        errno = EINVAL;
+        return EINVAL;
+    }
+    struct stat st;
+    int fd = open_file(path, detail::Mode{}, st);
+    if (fd < 0) return errno;
+    *handle = fd;
+    return 0;
+}
+
+int _dos_close(int handle) { return close(handle) == 0 ? 0 : errno; }
+
+}  // namespace dos

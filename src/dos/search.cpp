@@ -1,0 +1,154 @@
+// Directory search: findfirst and findnext over a directory's table of DOS
+// names, each entry's attributes taken from lstat as it is reached.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/dos.h"
+#include "dos/host.h"
+#include "dos/path.h"
+
+namespace dos {
+
+struct Search {
+    std::shared_ptr<detail::Table> table;
+    int dirfd = -1;
+    uint8_t attrib = 0;
+    // "." and ".." still to come: bit 0 ".", bit 1 "..".
+    unsigned dots = 0;
+    // The matching entries in DOS name order, and the next one to look at.
+    std::vector<uint32_t> order;
+    size_t next = 0;
+
+    ~Search() {
+        if (dirfd >= 0) close(dirfd);
+    }
+};
+
+namespace {
+
+constexpr uint8_t kinds = FA_HIDDEN | FA_SYSTEM | FA_DIREC;
+
+// Directories and regular files are what they are; everything else
+// (symbolic links included, which are never followed) is a system entry.
+uint8_t attributes(const struct stat& st, std::string_view real) {
+    uint8_t a = S_ISDIR(st.st_mode) ? FA_DIREC : S_ISREG(st.st_mode) ? FA_ARCH : FA_SYSTEM;
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) a |= FA_RDONLY;
+    if (real[0] == '.') a |= FA_HIDDEN;
+    return a;
+}
+
+// An entry is returned when each of its hidden, system and directory bits
+// was asked for; normal files always are.
+bool wanted(uint8_t attrib, uint8_t asked) { return (attrib & kinds & ~asked) == 0; }
+
+// What the directory entry's type already rules out, saving its lstat.
+bool may_be_wanted(const detail::DirEntry& e, uint8_t asked) {
+    if (e.real[0] == '.' && !(asked & FA_HIDDEN)) return false;
+    switch (e.type) {
+    case DT_REG: return true;
+    case DT_DIR: return asked & FA_DIREC;
+    case DT_UNKNOWN: return true;
+    default: return asked & FA_SYSTEM;
+    }
+}
+
+// DOS packed date and time (local time), held to the years DOS can show.
+void dos_stamp(time_t t, uint16_t& time_out, uint16_t& date_out) {
+    struct tm tm;
+    if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+        time_out = 0;
+        date_out = (1 << 5) | 1;  // 1980-01-01
+        return;
+    }
+    if (tm.tm_year > 207) {
+        time_out = (23 << 11) | (59 << 5) | 29;
+        date_out = (127 << 9) | (12 << 5) | 31;  // 2107-12-31
+        return;
+    }
+    time_out = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    date_out = uint16_t(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+void fill(ffblk* blk, std::string_view name, const struct stat& st, uint8_t attrib) {
+    std::memset(blk->ff_reserved, 0, sizeof blk->ff_reserved);
+    blk->ff_attrib = attrib;
+    dos_stamp(st.st_mtime, blk->ff_ftime, blk->ff_fdate);
+    blk->ff_fsize = S_ISREG(st.st_mode) ? int32_t(std::min<off_t>(st.st_size, INT32_MAX)) : 0;
+    std::memcpy(blk->ff_name, name.data(), name.size());
+    blk->ff_name[name.size()] = 0;
+    blk->ff_dev = st.st_dev;
+    blk->ff_ino = st.st_ino;
+}
+
+int step(ffblk* blk) {
+    Search& s = *blk->ff_search;
+    struct stat st;
+    while (s.dots) {
+        const char* name = (s.dots & 1) ? "." : "..";
+        s.dots &= (s.dots & 1) ? ~1u : ~2u;
+        if ((s.attrib & FA_DIREC) && fstatat(s.dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            fill(blk, name, st, FA_DIREC);
+            return 0;
+        }
+    }
+    while (s.next < s.order.size()) {
+        const detail::DirEntry& e = s.table->entries[s.order[s.next++]];
+        if (e.gone || !may_be_wanted(e, s.attrib)) continue;
+        if (fstatat(s.dirfd, e.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
+        uint8_t a = attributes(st, e.real);
+        if (!wanted(a, s.attrib)) continue;
+        fill(blk, e.dos.view(), st, a);
+        return 0;
+    }
+    blk->ff_search.reset();
+    errno = ENOENT;  // no more files
+    return -1;
+}
+
+}  // namespace
+
+int findfirst(const char* pattern, ffblk* blk, int attrib) {
+    blk->ff_search.reset();
+    detail::Location at;
+    if (detail::locate(pattern, at) != 0) return -1;
+    std::shared_ptr<detail::Table> table = detail::dir_table(at.dir);
+    if (!table) return -1;
+    int fd = detail::open_no_links(at.dir.c_str(), O_PATH | O_DIRECTORY);
+    if (fd < 0) return -1;
+
+    auto s = std::make_shared<Search>();
+    s->table = table;
+    s->dirfd = fd;
+    s->attrib = uint8_t(attrib);
+    detail::Layout want = detail::layout(at.last);
+    if (at.dir != "/") {  // the root has no "." and ".."
+        if (detail::matches(want, detail::layout("."))) s->dots |= 1;
+        if (detail::matches(want, detail::layout(".."))) s->dots |= 2;
+    }
+    const auto& entries = table->entries;
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].gone && detail::matches(want, detail::layout(entries[i].dos.view())))
+            s->order.push_back(i);
+    auto by_name = [&](uint32_t a, uint32_t b) { return entries[a].dos.view() < entries[b].dos.view(); };
+    if (!std::is_sorted(s->order.begin(), s->order.end(), by_name))
+        std::sort(s->order.begin(), s->order.end(), by_name);
+
+    blk->ff_search = std::move(s);
+    return step(blk);
+}
+
+int findnext(ffblk* blk) {
+    if (!blk->ff_search) {
+        errno = ENOENT;
+        return -1;
+    }
+    return step(blk);
+}
+
+}  // namespace dos

@@ -1,0 +1,365 @@
+// Buffered streams with the DOS text mode: every CR dropped and the first
+// Ctrl-Z taken as the end on reading, LF written as CR-LF. Lines are found
+// by scanning a large buffer many bytes at a time, never a call per
+// character.
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "dos/stream.h"
+
+namespace dos {
+
+namespace {
+constexpr size_t buffer_size = 1 << 16;
+constexpr char ctrl_z = 0x1A;
+
+// Buffers of closed streams, kept for the next ones: a run opens a stream
+// per file, and this spares the allocator a 64 KiB block each time.
+std::vector<std::unique_ptr<char[]>> spare_buffers;
+
+std::unique_ptr<char[]> take_buffer() {
+    if (spare_buffers.empty()) return std::make_unique_for_overwrite<char[]>(buffer_size);
+    auto b = std::move(spare_buffers.back());
+    spare_buffers.pop_back();
+    return b;
+}
+}  // namespace
+
+struct Stream {
+    int fd;
+    detail::Mode mode;
+    FileStamp stamp;  // the file as it was opened
+    std::unique_ptr<char[]> buf;
+    size_t pos = 0, end = 0;  // reading: the unread bytes buf[pos, end)
+    off_t buf_offset = 0;     // reading: file position of buf[0]
+    size_t used = 0;          // writing: bytes waiting in buf
+    bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
+    // Text reading: the first Ctrl-Z of buf[0, end), found at each refill,
+    // where the text stops (end when there is none, and in binary mode).
+    size_t ctrl_z_at = 0;
+    // The search run ahead (search_ahead): once hit_known, no occurrence
+    // starts in buf[pos, hit_at) (hit_at is ctrl_z_at when none is left);
+    // may_hold tells about the last record read.
+    Finder finder = nullptr;
+    const void* finder_context = nullptr;
+    size_t hit_at = 0;
+    bool hit_known = false;
+    bool may_hold = true;
+    // Reading a regular file: its size when it was opened, and whether a
+    // read stopped short exactly there. The next read would only tell the
+    // end of the file, so it is not made (a file that grows while it is
+    // read is read as it was when its last part was read).
+    off_t size_at_open = -1;
+    bool at_end = false;
+    bool failed = false;      // a read or a write failed
+    std::vector<char> formatted;  // fprintf's text before it is written
+};
+
+namespace detail {
+
+bool parse_mode(const char* mode, Mode& out) {
+    out = Mode{};
+    if (!mode) return false;
+    switch (*mode++) {
+    case 'r': break;
+    case 'w': out.write = true; break;
+    case 'a': out.write = out.append = true; break;
+    default: return false;
+    }
+    for (; *mode; ++mode) {
+        if (*mode == 'b') out.text = false;
+        else if (*mode == 'x' && out.write && !out.append) out.exclusive = true;
+        else if (*mode != 't') return false;
+    }
+    return true;
+}
+
+Stream* make_stream(int fd, const Mode& mode, const struct stat& st) {
+    auto* s = new Stream;
+    s->fd = fd;
+    s->mode = mode;
+    s->stamp = stamp_of(st);
+    if (S_ISREG(st.st_mode)) s->size_at_open = st.st_size;
+    s->buf = take_buffer();
+    return s;
+}
+
+FileStamp stamp_of(const struct stat& st) {
+    return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                     int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace detail
+
+namespace {
+
+bool refill(Stream* s) {
+    s->buf_offset += off_t(s->end);
+    s->pos = s->end = s->ctrl_z_at = 0;
+    s->hit_known = false;
+    if (s->at_end) return false;
+    ssize_t n;
+    do n = ::read(s->fd, s->buf.get(), buffer_size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) s->failed = true;
+    if (n <= 0) return false;
+    s->end = s->ctrl_z_at = size_t(n);
+    s->at_end = s->end < buffer_size && s->buf_offset + off_t(n) == s->size_at_open;
+    if (s->mode.text) {
+        char* b = s->buf.get();
+        if (auto* z = static_cast<char*>(std::memchr(b, ctrl_z, s->end))) s->ctrl_z_at = size_t(z - b);
+    }
+    return true;
+}
+
+// The first CR or LF in [p, end), or end: one pass finds a line's end
+// whichever way it is written.
+char* line_end(char* p, char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    auto ends_in = [&](const char* q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    };
+    for (; end - p >= 32; p += 32)
+        if (unsigned m = ends_in(p) | ends_in(p + 16) << 16) return p + __builtin_ctz(m);
+    if (end - p >= 16) {
+        if (unsigned m = ends_in(p)) return p + __builtin_ctz(m);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
+
+// Moves up to room characters to out, after the text mode's rules; with
+// line, stops after the first LF. Returns how many were stored.
+size_t take(Stream* s, char* out, size_t room, bool line) {
+    size_t got = 0;
+    while (got < room && !s->at_ctrl_z) {
+        if (s->pos == s->end && !refill(s)) break;
+        if (s->pos == s->ctrl_z_at) {  // text mode: the text ends here
+            s->at_ctrl_z = true;
+            break;
+        }
+        char* b = s->buf.get();
+        char* p = b + s->pos;
+        char* stop = p + std::min(s->ctrl_z_at - s->pos, room - got);
+        bool done = false;
+        if (line) {
+            if (auto* lf = static_cast<char*>(std::memchr(p, '\n', size_t(stop - p)))) {
+                stop = lf + 1;
+                done = true;
+            }
+        }
+        if (s->mode.text) {
+            for (char* q = p; q < stop;) {
+                auto* cr = static_cast<char*>(std::memchr(q, '\r', size_t(stop - q)));
+                char* piece_end = cr ? cr : stop;
+                std::memcpy(out + got, q, size_t(piece_end - q));
+                got += size_t(piece_end - q);
+                q = cr ? cr + 1 : stop;
+            }
+        } else {
+            std::memcpy(out + got, p, size_t(stop - p));
+            got += size_t(stop - p);
+        }
+        s->pos = size_t(stop - b);
+        if (done) break;
+    }
+    return got;
+}
+
+bool write_all(Stream* s, const char* p, size_t n) {
+    while (n) {
+        ssize_t w = ::write(s->fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            s->failed = true;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool flush(Stream* s) {
+    size_t n = s->used;
+    s->used = 0;
+    return write_all(s, s->buf.get(), n);
+}
+
+bool put(Stream* s, const char* p, size_t n) {
+    if (s->used + n > buffer_size) {
+        if (!flush(s)) return false;
+        if (n > buffer_size) return write_all(s, p, n);
+    }
+    std::memcpy(s->buf.get() + s->used, p, n);
+    s->used += n;
+    return true;
+}
+
+}  // namespace
+
+char* fgets(char* buf, int limit, Stream* s) {
+    if (!s || s->mode.write || limit <= 0) return nullptr;
+    if (fgets_len(buf, limit, s) == 0 && limit > 1) return nullptr;
+    return buf;
+}
+
+int fgets_len(char* buf, int limit, Stream* s) {
+    if (!s || s->mode.write || limit <= 0) return 0;
+    size_t got = take(s, buf, size_t(limit - 1), true);
+    buf[got] = 0;
+    return int(got);
+}
+
+// A line of a text stream that lies whole in the buffer, before the first
+// Ctrl-Z, and has no CR but one just before its LF, is the record itself:
+// its CR-LF pair is made a LF in place (the buffer is never read again once
+// passed: fseek reads a text stream anew). Anything else goes through
+// fgets_len.
+int fgets_view(const char** text, char* buf, int limit, Stream* s) {
+    *text = buf;
+    if (s) s->may_hold = true;
+    if (!s || s->mode.write || !s->mode.text || limit <= 1 || s->at_ctrl_z) return fgets_len(buf, limit, s);
+    if (s->pos == s->end && !refill(s)) {
+        buf[0] = '\0';
+        return 0;
+    }
+    char* const b = s->buf.get();
+    char* const p = b + s->pos;
+    const size_t room = size_t(limit - 1);
+    // A CR-LF line of room characters stands in room + 1 bytes.
+    char* const stop = p + std::min(s->ctrl_z_at - s->pos, room + 1);
+    char* e = line_end(p, stop);
+    size_t n;
+    if (e < stop && *e == '\n' && size_t(e - p) < room) {
+        n = size_t(e - p) + 1;
+    } else if (e + 1 < stop && *e == '\r' && e[1] == '\n') {
+        *e++ = '\n';
+        n = size_t(e - p);
+    } else {
+        return fgets_len(buf, limit, s);
+    }
+    if (s->finder) {
+        if (!s->hit_known || s->hit_at < s->pos) {
+            const char* hit = s->finder(p, b + s->ctrl_z_at, s->finder_context);
+            s->hit_at = hit ? size_t(hit - b) : s->ctrl_z_at;
+            s->hit_known = true;
+        }
+        // An occurrence holds neither CR nor LF: one in the line starts before its end.
+        s->may_hold = s->hit_at < size_t(e - b);
+    }
+    *text = p;
+    s->pos = size_t(e - b) + 1;
+    return int(n);
+}
+
+void search_ahead(Stream* s, Finder find, const void* context) {
+    if (!s) return;
+    s->finder = find;
+    s->finder_context = context;
+    s->hit_known = false;
+}
+
+bool may_hold(const Stream* s) { return !s || s->may_hold; }
+
+size_t fread(void* buf, size_t size, size_t count, Stream* s) {
+    if (!s || s->mode.write || size == 0) return 0;
+    return take(s, static_cast<char*>(buf), size * count, false) / size;
+}
+
+int fwrite_text(const char* text, size_t n, Stream* s) {
+    if (!s || !s->mode.write || s->failed) return EOF;
+    if (!s->mode.text) return put(s, text, n) ? 0 : EOF;
+    const char* end = text + n;
+    while (text < end) {
+        auto* lf = static_cast<const char*>(std::memchr(text, '\n', size_t(end - text)));
+        const char* piece_end = lf ? lf : end;
+        if (!put(s, text, size_t(piece_end - text))) return EOF;
+        if (lf && !put(s, "\r\n", 2)) return EOF;
+        text = lf ? lf + 1 : end;
+    }
+    return 0;
+}
+
+int fputs(const char* text, Stream* s) { return fwrite_text(text, std::strlen(text), s); }
+
+int fprintf(Stream* s, const char* format, ...) {
+    if (!s) return EOF;
+    std::vector<char>& out = s->formatted;
+    if (out.empty()) out.resize(1024);
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int n = std::vsnprintf(out.data(), out.size(), format, args);
+    if (n >= 0 && size_t(n) >= out.size()) {
+        out.resize(size_t(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+    }
+    va_end(again);
+    va_end(args);
+    if (n < 0) return EOF;
+    return fwrite_text(out.data(), size_t(n), s) == 0 ? n : EOF;
+}
+
+int fclose(Stream* s) {
+    if (!s) return EOF;
+    bool ok = true;
+    if (s->mode.write) ok = flush(s) && !s->failed;
+    if (::close(s->fd) != 0 && s->mode.write) ok = false;
+    if (spare_buffers.size() < 4) spare_buffers.push_back(std::move(s->buf));
+    delete s;
+    return ok ? 0 : EOF;
+}
+
+int ferror(Stream* s) { return s && s->failed ? 1 : 0; }
+
+int fseek(Stream* s, long offset) {
+    if (!s || offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    s->hit_known = s->at_end = false;
+    if (s->mode.write) {
+        if (!flush(s) || lseek(s->fd, offset, SEEK_SET) < 0) return -1;
+        return 0;
+    }
+    s->at_ctrl_z = false;
+    // Text reading may have changed the buffer's CR-LF pairs in place.
+    if (!s->mode.text && offset >= s->buf_offset && offset <= s->buf_offset + off_t(s->end)) {
+        s->pos = size_t(offset - s->buf_offset);
+        return 0;
+    }
+    if (lseek(s->fd, offset, SEEK_SET) < 0) return -1;
+    s->buf_offset = offset;
+    s->pos = s->end = s->ctrl_z_at = 0;
+    return 0;
+}
+
+long ftell(Stream* s) {
+    if (!s) return -1;
+    if (!s->mode.write) return long(s->buf_offset + off_t(s->pos));
+    off_t at = lseek(s->fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : long(at + off_t(s->used));
+}
+
+bool same_file(const Stream* s, const ffblk* blk) {
+    return s && blk && s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino;
+}
+
+FileStamp fstamp(const Stream* s) { return s ? s->stamp : FileStamp{}; }
+
+}  // namespace dos

@@ -1,0 +1,27 @@
+// The buffered stream behind dos::Stream, for the file services that open
+// one and for tests that need a stream over a descriptor of their own.
+#pragma once
+
+#include <sys/stat.h>
+
+#include "dos/dos.h"
+
+namespace dos::detail {
+
+// An fopen mode: "r", "w" or "a", then 't' (text, the default), 'b'
+// (binary) or 'x' (with "w": a private file created exclusively).
+struct Mode {
+    bool write = false;
+    bool append = false;
+    bool exclusive = false;
+    bool text = true;
+};
+bool parse_mode(const char* mode, Mode& out);
+
+// A stream over fd, which it takes over; st is the file's status.
+Stream* make_stream(int fd, const Mode& mode, const struct stat& st);
+
+// The stamp of a file of that status.
+FileStamp stamp_of(const struct stat& st);
+
+}  // namespace dos::detail

@@ -1,0 +1,131 @@
+#include "term/ansi_writer.h"
+
+#include "term/cp437.h"
+
+namespace term {
+
+namespace {
+// The PC numbers its colours blue = 1, red = 4; ANSI red = 1, blue = 4.
+int ansi_colour(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
+
+// Auto-wrap off, default attributes, cursor home, screen cleared.
+constexpr char REPAINT[] = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+}  // namespace
+
+AnsiWriter::AnsiWriter(Output& out, Colours colours) : out_(out), colours_(colours) {
+    buf_.reserve(32 * 1024);
+}
+
+void AnsiWriter::invalidate() {
+    everything_ = true;
+    cursor_known_ = false;
+}
+
+AnsiWriter::Pen AnsiWriter::pen_for(uint8_t attr) const {
+    Pen p;
+    p.blink = attr & 0x80;
+    int fg = attr & 0x0F, bg = attr >> 4 & 7;
+    switch (colours_) {
+        case Colours::SIXTEEN:
+            p.fg = ansi_colour(fg);
+            p.bg = ansi_colour(bg);
+            break;
+        case Colours::MONO:
+            // A light background is reverse video, intensity is bold, and
+            // the monochrome adapter's underline attribute (foreground 1 on
+            // black) is underline.
+            p.reverse = bg != 0;
+            p.bold = fg & 8;
+            p.underline = !p.reverse && (fg & 7) == 1;
+            break;
+    }
+    return p;
+}
+
+void AnsiWriter::number(int n) {
+    char digits[12];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (len) buf_ += digits[--len];
+}
+
+void AnsiWriter::set_pen(const Pen& p) {
+    if (p == pen_) return;
+    buf_ += "\x1b[";
+    bool first = true;
+    auto field = [&](int n) {
+        if (!first) buf_ += ';';
+        first = false;
+        number(n);
+    };
+    if (p.bold != pen_.bold) field(p.bold ? 1 : 22);
+    if (p.underline != pen_.underline) field(p.underline ? 4 : 24);
+    if (p.blink != pen_.blink) field(p.blink ? 5 : 25);
+    if (p.reverse != pen_.reverse) field(p.reverse ? 7 : 27);
+    if (p.fg != pen_.fg) field(p.fg < 0 ? 39 : p.fg < 8 ? 30 + p.fg : 90 + p.fg - 8);
+    if (p.bg != pen_.bg) field(p.bg < 0 ? 49 : 40 + p.bg);
+    buf_ += 'm';
+    pen_ = p;
+}
+
+void AnsiWriter::move_to(int row, int col) {
+    if (row == row_ && col == col_) return;
+    buf_ += "\x1b[";
+    if (row == row_ && col_ >= 0 && col > col_) {
+        if (col - col_ > 1) number(col - col_);
+        buf_ += 'C';
+    } else {
+        if (row || col) number(row + 1);
+        if (col) {
+            buf_ += ';';
+            number(col + 1);
+        }
+        buf_ += 'H';
+    }
+    row_ = row;
+    col_ = col;
+}
+
+void AnsiWriter::flush(kit::Screen& screen) {
+    buf_.clear();
+    uint32_t rows = screen.dirty_rows;
+    if (everything_) {
+        buf_ += REPAINT;
+        pen_ = Pen{};
+        row_ = col_ = 0;
+        rows = (1u << kit::ROWS) - 1;
+    }
+    for (int r = 0; r < kit::ROWS; ++r) {
+        if (!(rows >> r & 1)) continue;
+        for (int c = 0; c < kit::COLS; ++c) {
+            const kit::Cell cell = screen.cell[r][c];
+            if (!everything_ && cell == sent_[r][c]) continue;
+            move_to(r, c);
+            set_pen(pen_for(cell.attr));
+            const Utf8& u = cp437_utf8(cell.ch);
+            buf_.append(u.bytes, u.len);
+            sent_[r][c] = cell;
+            // After the last column the cursor's place depends on the
+            // terminal's handling of the margin: take it as unknown.
+            col_ = c + 1 < kit::COLS ? c + 1 : -1;
+        }
+    }
+    screen.dirty_rows = 0;
+    everything_ = false;
+
+    const kit::Cursor& want = screen.cursor;
+    if (!cursor_known_ || want.block != cursor_.block)
+        buf_ += want.block ? "\x1b[2 q" : "\x1b[4 q";
+    if (want.visible) move_to(want.row, want.col);
+    if (!cursor_known_ || want.visible != cursor_.visible)
+        buf_ += want.visible ? "\x1b[?25h" : "\x1b[?25l";
+    cursor_ = want;
+    cursor_known_ = true;
+
+    if (!buf_.empty()) out_.write(buf_.data(), buf_.size());
+}
+
+}  // namespace term

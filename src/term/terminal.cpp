@@ -1,0 +1,235 @@
+// The controlling terminal as the kit's display and keyboard.
+#include "term/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "term/ansi_writer.h"
+#include "term/cheap_clock.h"
+#include "term/key_decoder.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
+#include "term/terminal_caps.h"
+#include "term/tty_signals.h"
+
+namespace term {
+
+namespace {
+
+// At most one flush of the screen, and one look at the keyboard from
+// key_ready, per period: about 60 a second.
+constexpr int PERIOD_MS = 16;
+constexpr unsigned POLLS_PER_LOOK = 16;
+// The screen changes the terminal hears of at once (see screen_changed).
+constexpr unsigned CHANGES_PER_NOTICE = 32;
+constexpr kit::KeyCode CTRL_C = 0x2E03;
+
+class FdOutput final : public Output {
+public:
+    explicit FdOutput(int fd) : fd_(fd) {}
+    void write(const char* s, size_t n) override {
+        while (n) {
+            ssize_t w = ::write(fd_, s, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return;  // the terminal is gone; a hang-up follows
+            s += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+class Terminal final : public kit::Display, public kit::KeySource {
+public:
+    Terminal(int fd, Colours colours, uint8_t erase)
+        : fd_(fd), out_(fd), writer_(out_, colours), decoder_(erase) {
+        check_size();
+    }
+
+    void changed() override {
+        if (coarse_ms() - flushed_at_ >= PERIOD_MS) show();
+    }
+
+    void show() override {
+        service();
+        if (small_) return;
+        writer_.flush(kit::SCREEN);
+        flushed_at_ = coarse_ms();
+    }
+
+    bool monochrome() const override { return writer_.colours() == Colours::MONO; }
+    int fd() const { return fd_; }
+
+    // Called once per record and per entry by a run: the clock is read
+    // every POLLS_PER_LOOK calls only, which at that pace is well within a
+    // period.
+    bool key_ready() override {
+        if (ready_) return true;
+        if (++polls_ % POLLS_PER_LOOK != 0) return false;
+        int64_t now = coarse_ms();
+        if (now - polled_at_ < PERIOD_MS) return false;
+        polled_at_ = now;
+        show();
+        wait_for_input(0);
+        ready_ = decoder_.next(coarse_ms());
+        return ready_ != 0;
+    }
+
+    kit::KeyCode read_key() override {
+        for (;;) {
+            show();
+            if (ready_) {
+                kit::KeyCode k = ready_;
+                ready_ = 0;
+                return k;
+            }
+            int64_t now = coarse_ms();
+            if (small_)
+                drop_keys();
+            else
+                ready_ = decoder_.next(now);
+            if (!ready_) wait_for_input(decoder_.wait_ms(now));
+        }
+    }
+
+    void discard_typed_ahead() override {
+        tcflush(fd_, TCIFLUSH);
+        decoder_.clear();
+        ready_ = 0;
+    }
+
+private:
+    // What the signal handlers asked for: a new size, a repaint after a stop.
+    void service() {
+        bool resized = tty::take_resized();
+        bool continued = tty::take_continued();
+        if (resized || continued) check_size();
+    }
+
+    void check_size() {
+        winsize ws{};
+        if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+            ws.ws_row = kit::ROWS;  // a terminal that does not tell: take it as big enough
+            ws.ws_col = kit::COLS;
+        }
+        small_ = ws.ws_row < kit::ROWS || ws.ws_col < kit::COLS;
+        writer_.invalidate();
+        if (small_) show_notice(ws.ws_col, ws.ws_row);
+    }
+
+    void show_notice(int cols, int rows) {
+        char text[200];
+        int n = std::snprintf(text, sizeof text,
+                              "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h"
+                              "DALK needs a terminal of at least %dx%d; this one is %dx%d. "
+                              "Please enlarge it.\r\n(Ctrl-C quits.)\x1b[?7l",
+                              kit::COLS, kit::ROWS, cols, rows);
+        out_.write(text, static_cast<size_t>(n));
+    }
+
+    // Waits up to timeout_ms (-1: for ever) for bytes from the terminal or a
+    // word from a signal handler, and feeds what the terminal sent. The
+    // bytes are taken before the word, so that keys typed while the screen
+    // was too small are dropped even when the resize came with them.
+    void wait_for_input(int timeout_ms) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
+        if (poll(fds, 2, timeout_ms) <= 0) return;
+        if (fds[0].revents & POLLIN) {
+            char buf[512];
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) tty::die_by(SIGHUP);
+            if (n > 0) decoder_.feed(buf, static_cast<size_t>(n), coarse_ms());
+            if (small_) drop_keys();
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            tty::die_by(SIGHUP);  // the terminal has gone away
+        }
+        if (fds[1].revents) {
+            tty::drain_wake();
+            service();
+        }
+    }
+
+    // While the screen cannot be shown keys are dropped; Ctrl-C then quits,
+    // as an interrupt would, for a terminal that cannot be enlarged.
+    void drop_keys() {
+        int64_t now = coarse_ms();
+        while (kit::KeyCode k = decoder_.next(now))
+            if (k == CTRL_C) tty::die_by(SIGINT);
+    }
+
+    int fd_;
+    FdOutput out_;
+    AnsiWriter writer_;
+    KeyDecoder decoder_;
+    kit::KeyCode ready_ = 0;  // a key decoded by key_ready, not yet read
+    bool small_ = false;
+    int64_t flushed_at_ = 0;
+    int64_t polled_at_ = 0;
+    unsigned polls_ = 0;
+};
+
+Terminal* active = nullptr;
+
+void stop_at_exit() { stop(false); }
+
+}  // namespace
+
+bool start() {
+    if (active) return true;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios cooked;
+    if (fd < 0 || tcgetattr(fd, &cooked) != 0) {
+        std::fprintf(stderr, "DALK needs a terminal: %s\n", std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    termios raw = cooked;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    Colours colours = terminal_colours(fd);
+    if (!tty::take(fd, cooked, raw)) {
+        std::fprintf(stderr, "DALK cannot set up its terminal: %s\n", std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    uint8_t erase = cooked.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
+    active = new Terminal(fd, colours, erase);
+    kit::set_display(active);
+    kit::changes_per_notice = CHANGES_PER_NOTICE;
+    kit::set_key_source(active);
+    static const bool at_exit = std::atexit(stop_at_exit) == 0;  // once, however often started
+    (void)at_exit;
+    return true;
+}
+
+void stop(bool clear_screen) {
+    if (!active) return;
+    if (!clear_screen) active->show();
+    kit::set_display(nullptr);
+    kit::set_key_source(nullptr);
+    tty::give_back(clear_screen);
+    ::close(active->fd());
+    delete active;
+    active = nullptr;
+}
+
+void defer_signals() { tty::defer(); }
+void allow_signals() { tty::allow(); }
+
+}  // namespace term

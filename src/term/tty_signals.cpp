@@ -1,0 +1,173 @@
+#include "term/tty_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+namespace term::tty {
+
+namespace {
+
+// Asks for xterm's modifyOtherKeys and the kitty keyboard protocol's
+// "disambiguate" flag, turns auto-wrap off and clears the screen (a terminal
+// that does not know a request may have echoed it).
+constexpr char START[] = "\x1b[>4;1m\x1b[>1u\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+// Key protocols off, default attributes, default cursor shape, cursor
+// shown, auto-wrap on.
+constexpr char RESTORE[] = "\x1b[>4;0m\x1b[<u\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h";
+constexpr char CLEAR[] = "\x1b[H\x1b[2J";
+
+constexpr int TERMINATING[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+                               SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int DEFERRED[] = {SIGTERM, SIGHUP, SIGINT};
+
+int tty_fd = -1;
+termios cooked_mode, raw_mode;
+int wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t resized = 0, continued = 0;
+
+void send(const char* s, size_t n) {
+    while (n) {
+        ssize_t w = ::write(tty_fd, s, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        s += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+template <size_t N>
+void send(const char (&s)[N]) { send(s, N - 1); }
+
+void wake() {
+    int saved = errno;
+    char b = 1;
+    [[maybe_unused]] ssize_t w = ::write(wake_pipe[1], &b, 1);
+    errno = saved;
+}
+
+void enter_raw() {
+    tcsetattr(tty_fd, TCSANOW, &raw_mode);
+    send(START);
+}
+
+void handle(int sig, void (*fn)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+void on_terminate(int sig) { die_by(sig); }
+
+// Job control: put the terminal back, stop; on going on, raw mode again
+// (on_continue) and a repaint from the program's loop.
+void on_stop(int) {
+    int saved = errno;
+    restore(true);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    // Going on: SIGCONT has usually done this already, but a stop that the
+    // system discarded (an orphaned process group) sends no SIGCONT.
+    handle(SIGTSTP, on_stop);
+    enter_raw();
+    continued = 1;
+    wake();
+    errno = saved;
+}
+
+void on_continue(int) {
+    int saved = errno;
+    enter_raw();
+    continued = 1;
+    wake();
+    errno = saved;
+}
+
+void on_resize(int) {
+    resized = 1;
+    wake();
+}
+
+void set_deferred(int how) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : DEFERRED) sigaddset(&set, s);
+    sigprocmask(how, &set, nullptr);
+}
+
+}  // namespace
+
+bool take(int fd, const termios& cooked, const termios& raw) {
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    tty_fd = fd;
+    cooked_mode = cooked;
+    raw_mode = raw;
+    for (int s : TERMINATING) handle(s, on_terminate);
+    handle(SIGTSTP, on_stop);
+    handle(SIGCONT, on_continue);
+    handle(SIGWINCH, on_resize);
+    enter_raw();
+    return true;
+}
+
+void give_back(bool clear_screen) {
+    restore(clear_screen);
+    for (int s : TERMINATING) signal(s, SIG_DFL);
+    for (int s : {SIGTSTP, SIGCONT, SIGWINCH}) signal(s, SIG_DFL);
+    ::close(wake_pipe[0]);
+    ::close(wake_pipe[1]);
+    wake_pipe[0] = wake_pipe[1] = -1;
+    tty_fd = -1;
+}
+
+void restore(bool clear_screen) {
+    if (tty_fd < 0) return;
+    send(RESTORE);
+    if (clear_screen) send(CLEAR);
+    tcsetattr(tty_fd, TCSAFLUSH, &cooked_mode);
+}
+
+void die_by(int sig) {
+    restore(true);
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);  // the default action was to go on (it never is for these)
+}
+
+int wake_fd() { return wake_pipe[0]; }
+
+void drain_wake() {
+    char buf[64];
+    while (::read(wake_pipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+bool take_resized() {
+    if (!resized) return false;
+    resized = 0;
+    return true;
+}
+
+bool take_continued() {
+    if (!continued) return false;
+    continued = 0;
+    return true;
+}
+
+void defer() { set_deferred(SIG_BLOCK); }
+void allow() { set_deferred(SIG_UNBLOCK); }
+
+}  // namespace term::tty

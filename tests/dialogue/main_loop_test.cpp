@@ -1,0 +1,113 @@
+// The main loop's cycle: the work file removed before every form, the
+// counters zeroed, the audit trail opened for one run, the two exits.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "dialogue/main_loop.h"
+#include "kit/keyboard.h"
+#include "shared/run_state.h"
+#include "support/headless.h"
+#include "support/notices.h"
+
+namespace {
+
+// A temporary current directory for one test.
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/dalk-loop-XXXXXX";
+        dir = mkdtemp(tmpl);
+        old = getcwd(nullptr, 0);
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+    }
+    ~TempDir() {
+        EXPECT_EQ(chdir(old), 0);
+        std::free(old);
+        std::string cmd = "rm -rf " + dir;
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string dir;
+    char* old;
+};
+
+bool exists(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0;
+}
+
+void write_file(const char* name, const std::string& text) { std::ofstream(name) << text; }
+
+// Parameters that pass every check: search ABC in *.TXT of the current directory.
+void fill_form() {
+    std::strcpy(dalk::F_SPEC[0], "*.TXT");
+    std::strcpy(dalk::S_FROM, "ABC");
+    std::strcpy(dalk::F_LEN_S, "3");
+}
+
+struct Loop : ::testing::Test {
+    test::Headless h;
+    test::RecordedNotices notices;
+    TempDir tmp;
+    void SetUp() override {
+        dalk::reset_run_state();
+        dalk::start_up();
+        notices.messages.clear();  // a warning about the help file, if any
+    }
+};
+
+}  // namespace
+
+TEST_F(Loop, TheWorkFileGoesAndTheCountersAreZeroBeforeEveryForm) {
+    write_file("DALK.TMP", "left over");
+    dalk::CNT_FND = dalk::TOT_PRO = dalk::TOT_FIL = 9;
+    h.keys.on_empty = [&] {
+        EXPECT_FALSE(exists("DALK.TMP"));
+        EXPECT_EQ(dalk::CNT_FND + dalk::TOT_PRO + dalk::TOT_FIL, 0);
+        h.keys.on_empty = nullptr;
+        h.keys.type(kit::key::ESC);
+    };
+    try {
+        dalk::cycle();
+        FAIL() << "ESC in the form must end the program";
+    } catch (const test::ExitCalled& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+}
+
+TEST_F(Loop, AnAuditTrailThatCannotBeOpenedSkipsTheRun) {
+    fill_form();
+    std::strcpy(dalk::AUDIT, "NOSUCH\\DALK.LOG");
+    h.keys.type(kit::key::CTRL_ENTER);
+    dalk::cycle();
+    ASSERT_EQ(notices.messages.size(), 1u);
+    EXPECT_EQ(notices.messages[0], "Unable to create audit: NOSUCH\\DALK.LOG");
+    EXPECT_EQ(dalk::LOG_OPEN, 0);
+}
+
+TEST_F(Loop, TheAuditTrailIsCreatedForTheRunAndClosedAfterIt) {
+    fill_form();
+    write_file("NOTES.TXT", "no match here\n");
+    h.keys.type(kit::key::CTRL_ENTER);
+    dalk::cycle();
+    EXPECT_TRUE(exists("DALK.LOG"));
+    EXPECT_EQ(dalk::LOG, nullptr);
+    EXPECT_EQ(dalk::LOG_OPEN, 0);
+    ASSERT_FALSE(notices.messages.empty());
+    EXPECT_EQ(notices.messages.back(), "Operation completed");
+}
+
+TEST_F(Loop, AnAuditNameOfBlanksMeansNoAuditTrail) {
+    fill_form();
+    std::strcpy(dalk::AUDIT, "      ");
+    write_file("NOTES.TXT", "ABC\n");
+    h.keys.type(kit::key::CTRL_ENTER);
+    dalk::cycle();
+    EXPECT_FALSE(exists("DALK.LOG"));
+    EXPECT_STREQ(dalk::AUDIT, "");
+}

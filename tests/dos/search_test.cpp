@@ -1,0 +1,235 @@
+// findfirst/findnext on real trees: attributes, what attribute 0x10 returns,
+// "." and "..", errors, the fields of the search record, a large directory.
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dos/dos.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using test::Found;
+using dos::FA_ARCH, dos::FA_DIREC, dos::FA_HIDDEN, dos::FA_RDONLY, dos::FA_SYSTEM;
+
+class DosSearch : public ::testing::Test {
+protected:
+    test::TempTree tree;
+    void SetUp() override {
+        tree.write("a.txt", "12345");
+        tree.write("ro.txt", "r", 0444);
+        tree.write(".hidden", "h");
+        tree.mkdir("sub");
+        tree.mkdir("ro dir", 0555);
+        tree.mkdir("sub/empty");
+        tree.write("sub/in.txt", "in");
+        ASSERT_EQ(mkfifo(tree.host("pipe").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("a.txt", tree.host("tofile").c_str()), 0);
+        ASSERT_EQ(symlink("sub", tree.host("todir").c_str()), 0);
+        ASSERT_EQ(symlink("loop", tree.host("loop").c_str()), 0);
+        ASSERT_EQ(symlink("/", tree.host("out").c_str()), 0);
+    }
+};
+
+TEST_F(DosSearch, DirectoriesAndNormalFilesOnly) {
+    EXPECT_EQ(test::search("*.*", FA_DIREC),
+              (std::vector<Found>{{".", FA_DIREC},
+                                  {"..", FA_DIREC},
+                                  {"A.TXT", FA_ARCH},
+                                  {"RO.TXT", FA_RDONLY | FA_ARCH},
+                                  {"RODIR~1", FA_RDONLY | FA_DIREC},
+                                  {"SUB", FA_DIREC}}));
+    // Without the directory bit: normal files alone.
+    EXPECT_EQ(test::names(test::search("*.*", 0)), (std::vector<std::string>{"A.TXT", "RO.TXT"}));
+}
+
+TEST_F(DosSearch, HiddenAndSystemEntriesWhenAskedFor) {
+    EXPECT_EQ(test::search("*.*", FA_HIDDEN | FA_SYSTEM),
+              (std::vector<Found>{{"A.TXT", FA_ARCH},
+                                  {"HIDDEN~1", FA_HIDDEN | FA_ARCH},
+                                  {"LOOP", FA_SYSTEM},
+                                  {"OUT", FA_SYSTEM},
+                                  {"PIPE", FA_SYSTEM},
+                                  {"RO.TXT", FA_RDONLY | FA_ARCH},
+                                  {"TODIR", FA_SYSTEM},
+                                  {"TOFILE", FA_SYSTEM}}));
+}
+
+TEST_F(DosSearch, LinksAndFifosAreNeverEnteredNorOpened) {
+    alarm(10);  // a FIFO that blocked would hang here
+    for (const char* mode : {"r", "rb", "w", "at", "wx"}) {
+        for (const char* name : {"PIPE", "TOFILE", "LOOP", "OUT", "TODIR"})
+            EXPECT_EQ(dos::fopen(name, mode), nullptr) << name << " " << mode;
+    }
+    alarm(0);
+    EXPECT_EQ(tree.read("a.txt"), "12345");  // not emptied through the link
+    for (const char* pattern : {"TODIR\\*.*", "LOOP\\*.*", "OUT\\*.*"}) {
+        dos::ffblk blk;
+        EXPECT_EQ(dos::findfirst(pattern, &blk, FA_DIREC), -1) << pattern;
+        EXPECT_EQ(errno, ENOENT);
+    }
+    int h;
+    EXPECT_NE(dos::_dos_open("PIPE", 1, &h), 0);
+}
+
+TEST_F(DosSearch, DotEntriesComeFirstInEveryDirectoryButTheRoot) {
+    EXPECT_EQ(test::names(test::search("SUB\\*.*", FA_DIREC)),
+              (std::vector<std::string>{".", "..", "EMPTY", "IN.TXT"}));
+    // A directory without entries of its own still has "." and "..", so only
+    // a pattern that they do not match finds nothing at all.
+    EXPECT_EQ(test::names(test::search("SUB\\EMPTY\\*.*", FA_DIREC)),
+              (std::vector<std::string>{".", ".."}));
+    EXPECT_EQ(test::names(test::search("SUB\\EMPTY\\*.*", 0)), std::vector<std::string>{});
+    dos::ffblk blk;
+    errno = 0;
+    EXPECT_EQ(dos::findfirst("SUB\\EMPTY\\*.TXT", &blk, FA_DIREC), -1);
+    EXPECT_EQ(errno, ENOENT);
+    // "." and ".." are what they name.
+    struct stat sub, top;
+    ASSERT_EQ(stat(tree.host("sub").c_str(), &sub), 0);
+    ASSERT_EQ(stat(tree.path().c_str(), &top), 0);
+    ASSERT_EQ(dos::findfirst("SUB\\*.*", &blk, FA_DIREC), 0);
+    EXPECT_EQ(blk.ff_ino, sub.st_ino);
+    ASSERT_EQ(dos::findnext(&blk), 0);
+    EXPECT_EQ(blk.ff_ino, top.st_ino);
+}
+
+TEST_F(DosSearch, Patterns) {
+    struct Case {
+        std::string pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"?.TXT", {"A.TXT"}},
+        {"*.TXT", {"A.TXT", "RO.TXT"}},
+        {"a.txt", {"A.TXT"}},
+        {"A.TXT   ", {"A.TXT"}},
+        {"*", {".", "..", "RODIR~1", "SUB"}},
+        {"S*", {"SUB"}},
+        {"SUB", {"SUB"}},  // a directory found by its name in its parent
+        {"SUB\\I?.*", {"IN.TXT"}},
+        {"C:SUB\\*.TXT", {"IN.TXT"}},
+        {(tree.dos() + "\\*.TXT"), {"A.TXT", "RO.TXT"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(test::names(test::search(c.pattern, FA_DIREC)), c.names) << c.pattern;
+}
+
+TEST_F(DosSearch, Failures) {
+    dos::ffblk blk;
+    for (const char* pattern : {"NOPE\\*.*", "*.XYZ", "A.TXT\\*.*", "D:\\*.*", "SUB\\", "S*\\*.*"}) {
+        errno = 0;
+        EXPECT_EQ(dos::findfirst(pattern, &blk, FA_DIREC), -1) << pattern;
+        EXPECT_EQ(errno, ENOENT) << pattern;
+    }
+    // After the last entry, and on a record that never searched.
+    ASSERT_EQ(dos::findfirst("A.TXT", &blk, 0), 0);
+    EXPECT_EQ(dos::findnext(&blk), -1);
+    EXPECT_EQ(dos::findnext(&blk), -1);
+    dos::ffblk fresh;
+    EXPECT_EQ(dos::findnext(&fresh), -1);
+}
+
+TEST_F(DosSearch, UnreadableDirectoryGivesItsError) {
+    tree.mkdir("locked", 0);
+    ASSERT_EQ(chmod(tree.path().c_str(), 0755), 0);
+    pid_t child = fork();
+    if (child == 0) {  // as an ordinary user: root reads every directory
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        dos::ffblk blk;
+        int r = dos::findfirst("LOCKED\\*.*", &blk, FA_DIREC);
+        _exit(r == -1 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(DosSearch, RecordFields) {
+    struct tm when = {};
+    when.tm_year = 101;  // 2001-02-03 04:05:06 local time
+    when.tm_mon = 1;
+    when.tm_mday = 3;
+    when.tm_hour = 4;
+    when.tm_min = 5;
+    when.tm_sec = 6;
+    when.tm_isdst = -1;
+    timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.host("a.txt").c_str(), times, 0), 0);
+    timespec old[2] = {{315532800 - 86400 * 400, 0}, {315532800 - 86400 * 400, 0}};  // 1978
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.host("ro.txt").c_str(), old, 0), 0);
+
+    dos::ffblk blk;
+    ASSERT_EQ(dos::findfirst("A.TXT", &blk, 0), 0);
+    EXPECT_EQ(blk.ff_fsize, 5);
+    EXPECT_EQ(blk.ff_fdate, (21 << 9) | (2 << 5) | 3);
+    EXPECT_EQ(blk.ff_ftime, (4 << 11) | (5 << 5) | 3);
+    struct stat st;
+    ASSERT_EQ(lstat(tree.host("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(blk.ff_dev, st.st_dev);
+    EXPECT_EQ(blk.ff_ino, st.st_ino);
+    ASSERT_EQ(dos::findfirst("RO.TXT", &blk, 0), 0);
+    EXPECT_EQ(blk.ff_fdate, (1 << 5) | 1);  // before 1980: the first day DOS knows
+    EXPECT_EQ(blk.ff_ftime, 0);
+    ASSERT_EQ(dos::findfirst("SUB", &blk, FA_DIREC), 0);
+    EXPECT_EQ(blk.ff_fsize, 0);
+}
+
+TEST_F(DosSearch, SearchesStayIndependent) {
+    // Searches at two levels, as the walk keeps them, interleaved.
+    dos::ffblk top, sub;
+    std::vector<std::string> seen;
+    for (int r = dos::findfirst("*.*", &top, FA_DIREC); r == 0; r = dos::findnext(&top)) {
+        seen.push_back(top.ff_name);
+        if (std::string(top.ff_name) == "SUB")
+            for (int q = dos::findfirst("SUB\\*.*", &sub, 0); q == 0; q = dos::findnext(&sub))
+                seen.push_back(std::string("SUB\\") + sub.ff_name);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{".", "..", "A.TXT", "RO.TXT", "RODIR~1", "SUB",
+                                              "SUB\\IN.TXT"}));
+}
+
+// 100,000 entries sharing one alias stem: searched through, and resolved.
+TEST(DosSearchLarge, HundredThousandEntries) {
+    struct stat shm;
+    test::TempTree tree(stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : nullptr);
+    tree.mkdir("big");
+    int dir = open(tree.host("big").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    tree.write("big/shared", "shared");
+    constexpr int count = 100000;
+    char name[64];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "file_number_%06d.txt", i);
+        if (i % 10000 == 0) {  // a few files of their own, to see where names lead
+            int fd = openat(dir, name, O_WRONLY | O_CREAT, 0644);
+            ASSERT_EQ(write(fd, name, strlen(name)), ssize_t(strlen(name)));
+            close(fd);
+        } else {
+            ASSERT_EQ(linkat(dir, "shared", dir, name, 0), 0);
+        }
+    }
+    dos::ffblk blk;
+    size_t n = 0;
+    for (int r = dos::findfirst("BIG\\*.TXT", &blk, 0); r == 0; r = dos::findnext(&blk)) ++n;
+    EXPECT_EQ(n, size_t(count));
+    // Aliases are numbered in the order of the real names.
+    EXPECT_EQ(test::read_dos("BIG\\FILE_N~1.TXT"), "file_number_000000.txt");
+    EXPECT_EQ(test::read_dos("BIG\\FI~10001.TXT"), "file_number_010000.txt");
+    EXPECT_EQ(test::read_dos("BIG\\FI~90001.TXT"), "file_number_090000.txt");
+    EXPECT_EQ(test::read_dos("BIG\\F~100000.TXT"), "shared");
+    // The names the search gives open (a sample: the benchmark opens all).
+    size_t given = 0, opened = 0;
+    for (int r = dos::findfirst("BIG\\F*.TXT", &blk, 0); r == 0; r = dos::findnext(&blk)) {
+        if (given++ % 97) continue;
+        dos::Stream* s = dos::fopen((std::string("BIG\\") + blk.ff_name).c_str(), "r");
+        if (s) ++opened, dos::fclose(s);
+    }
+    EXPECT_EQ(given, size_t(count));
+    EXPECT_EQ(opened, (size_t(count) + 96) / 97);
+    close(dir);
+}
+
+}  // namespace

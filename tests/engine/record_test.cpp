@@ -1,0 +1,292 @@
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "engine/record.h"
+#include "support/engine_fixture.h"
+
+using namespace dalk;
+using namespace engine_test;
+
+namespace {
+const std::string RULE(80, '-');
+
+std::string header(const std::string& path, const std::string& specs, const char* action,
+                   const char* detail) {
+    return crlf("\n\n" + RULE + "\n\n" + "         Quorvel Consulting Services\n" +
+                " Search and Replace Utility  v1.1\n\n" + RULE + "\n\n" + " Input parameters:\n" +
+                "     Path For Files:           " + path + "\n" +
+                "     Include Sub-directories:  N\n" +
+                "     File Specs:               " + specs + "\n" +
+                "     Search String:            <ABC>\n" + "     Search String Length:     3\n" +
+                "     New    String:            <XYZ>\n" + "     New    String Length:     3\n" +
+                "     Action:                   " + action + "\n" +
+                "     Audit Trail File Name:    DALK.LOG, " + detail + "\n" +
+                "     Is CaSe SiGnIfIcAnT?:     Y\n\n");
+}
+
+std::string notes() {
+    std::string text;
+    for (int i = 1; i <= 11; ++i) text += "Line " + std::to_string(i) + "\n";
+    return text + "Line ABC and ABC\n";
+}
+
+class Record : public EngineTest {
+protected:
+    Record() { specs({"*.TXT"}); }
+};
+
+class WorkedExample : public Record {
+protected:
+    WorkedExample() {
+        fs::create_directory("DOCS");
+        write_file("DOCS/NOTES.TXT", notes());
+        std::strcpy(PATH, "DOCS");
+        std::strcpy(SUBS, "N");
+    }
+};
+}  // namespace
+
+TEST_F(WorkedExample, ReplaceInDetail) {
+    SR = 1;
+    run();
+    EXPECT_EQ(log(), header("DOCS", "*.TXT    ", sr_text[1], "In Detail ") +
+                         crlf("\nDOCS\\NOTES.TXT   \n"
+                              "     [12      ] From: Line ABC and ABC\n"
+                              "                  To: Line XYZ and XYZ\n"));
+    std::string changed = notes();
+    changed.replace(changed.find("ABC and ABC"), 11, "XYZ and XYZ");
+    EXPECT_EQ(read_file("DOCS/NOTES.TXT"), crlf(changed));
+    EXPECT_FALSE(fs::exists("DALK.TMP"));
+}
+
+TEST_F(WorkedExample, SimulateAndSearchInDetail) {
+    SR = 2;
+    run();
+    SR = 0;
+    run();
+    EXPECT_EQ(log(), header("DOCS", "*.TXT    ", sr_text[2], "In Detail ") +
+                         crlf("\nDOCS\\NOTES.TXT   \n"
+                              "     [12      ] From: Line ABC and ABC\n"
+                              "                  To: Line XYZ and XYZ\n") +
+                         header("DOCS", "*.TXT    ", sr_text[0], "In Detail ") +
+                         crlf("\nDOCS\\NOTES.TXT   \n"
+                              "     [12      ] Line ABC and ABC\n"));
+    EXPECT_EQ(read_file("DOCS/NOTES.TXT"), notes());
+}
+
+TEST_F(WorkedExample, InSummary) {
+    write_file("DOCS/OTHER.TXT", "ABC\n");
+    write_file("DOCS/QUIET.TXT", "nothing\n");
+    SUMMARY = 1;
+    SR = 1;
+    run();
+    EXPECT_EQ(log(), header("DOCS", "*.TXT    ", sr_text[1], "In Summary") +
+                         crlf("\nDOCS\\NOTES.TXT   \nDOCS\\OTHER.TXT   "));
+    EXPECT_EQ(TOT_FIL, 2);
+    EXPECT_EQ(CNT_FND, 3);
+}
+
+TEST_F(Record, NoOccurrenceWritesTheHeaderAlone) {
+    write_file("A.TXT", "nothing\n");
+    std::strcpy(SUBS, "N");
+    specs({"*.BAT", "", "*.TXT"});
+    run();
+    EXPECT_EQ(log(), header("", "*.BAT    *.TXT", sr_text[0], "In Detail "));
+}
+
+TEST_F(Record, NoAuditTrailWritesNothing) {
+    AUDIT[0] = '\0';
+    write_file("A.TXT", "ABC\n");
+    run();
+    EXPECT_FALSE(fs::exists("DALK.LOG"));
+    EXPECT_EQ(TOT_CHG, 1);
+}
+
+// Replace mode on files of every shape: what comes back, and the counts.
+TEST_F(Record, ReplaceRewritesWholeRecords) {
+    const std::string long_line = std::string(9000, 'x') + "ABC" + std::string(11000, 'y') + "\n";
+    std::string lf_lines;
+    for (int i = 0; i < 7000; ++i) lf_lines += "line " + std::to_string(i % 10) + "\n";  // 49,000 bytes
+    lf_lines += std::string(30000, 'z') + "\n";
+    const struct {
+        const char* name;
+        std::string before, after;
+        int records;
+    } files[] = {
+        {"EMPTY.TXT", "", "", 0},
+        {"NOLF.TXT", "one\nlast ABC", "one\r\nlast XYZ", 2},
+        {"LF.TXT", "a\nABC\nb\n", "a\r\nXYZ\r\nb\r\n", 3},
+        {"CRLF.TXT", "a\r\nABC\r\n", "a\r\nXYZ\r\n", 2},
+        {"LONG.TXT", long_line,
+         crlf(std::string(9000, 'x') + "XYZ" + std::string(11000, 'y') + "\n"), 3},
+        {"NUL.TXT", std::string("ab\0cd ABC\nABC\0ABC\n", 18),
+         std::string("ab\0cd ABC\r\nXYZ\0ABC\r\n", 20), 2},
+        {"CTRLZ.TXT", "ABC\n\x1a" "after", "XYZ\r\n", 1},
+        // A first buffer without CR or Ctrl-Z, later ones with them.
+        {"MIXED.TXT", lf_lines + "ABC\r\nx\ry ABC\r\n\x1a" "tail\n",
+         crlf(lf_lines) + "XYZ\r\nxy XYZ\r\n", 7006},  // the 30,001 characters: 4 records
+    };
+    SR = 1;
+    for (const auto& f : files) write_file(f.name, f.before);
+    run();
+    int records = 0;
+    for (const auto& f : files) {
+        EXPECT_EQ(read_file(f.name), f.after) << f.name;
+        records += f.records;
+    }
+    EXPECT_EQ(TOT_PRO, records);
+    EXPECT_EQ(CNT_FND, 8);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+}
+
+// A CR-LF file of several buffers, every line with an occurrence, so that
+// the lines read in place, the lines copied where a buffer ends, and the
+// first record all reach the audit trail exactly as read.
+TEST_F(Record, EveryRecordIsLoggedAsRead) {
+    std::string bytes, expected;
+    for (int i = 1; bytes.size() < 200000; ++i) {
+        const std::string dots(size_t(i % 97), '.'), n = std::to_string(i);
+        bytes += dots + "ABC " + n + "\r\n";
+        char number[12];
+        std::snprintf(number, sizeof number, "%-8d", i);
+        expected += std::string("     [") + number + "] From: " + dots + "ABC " + n + "\n" +
+                    "                  To: " + dots + "XYZ " + n + "\n";
+    }
+    write_file("A.TXT", bytes);
+    SR = 2;
+    run();
+    const std::string trail = log();
+    const std::string first = crlf("\nA.TXT       \n");
+    ASSERT_NE(trail.find(first), std::string::npos);
+    EXPECT_TRUE(trail.substr(trail.find(first) + first.size()) == crlf(expected));
+    EXPECT_EQ(read_file("A.TXT"), bytes);
+}
+
+// One record grown far past the record buffer: replaced whole, in the file
+// and in the audit trail's "To:" line.
+TEST_F(Record, AGrownRecordComesBackWhole) {
+    strings("a", std::string(50, 'Z'));
+    write_file("A.TXT", std::string(7998, 'a') + "\n");
+    SR = 1;
+    run();
+    const std::string grown = std::string(7998 * 50, 'Z') + "\n";
+    EXPECT_EQ(read_file("A.TXT"), crlf(grown));
+    EXPECT_NE(log().find("To: " + crlf(grown)), std::string::npos);
+}
+
+TEST_F(Record, TheBinaryTestLooksAtTheFirstRecordOnly) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool refused;
+    } files[] = {
+        {"BEL1.TXT", "ABC \x07\n", true},
+        {"BEL2.TXT", "first\nABC \x07\n", false},
+        {"ESC.TXT", "ABC \x1b\n", false},
+        {"FF.TXT", "ABC \x0c\n", false},
+        {"AFTERNUL.TXT", std::string("ABC\0\x07\n", 6), false},
+    };
+    for (const auto& f : files) write_file(f.name, f.text);
+    SUMMARY = 1;
+    run();
+    std::string trail = log();
+    size_t refusals = 0;
+    for (const auto& m : messages()) refusals += m == "File appears to be binary and cannot be processed";
+    EXPECT_EQ(refusals, 1u);
+    for (const auto& f : files)
+        EXPECT_EQ(trail.find(f.name) == std::string::npos, f.refused) << f.name;
+    EXPECT_EQ(CNT_FND, 5);
+    EXPECT_EQ(TOT_FIL, 4);
+}
+
+// ESC between records of a file in Replace mode: the file stays as it was,
+// the lines already logged stay, the run ends.
+TEST_F(Record, EscInsideAFileLeavesItUntouched) {
+    const std::string text = "ABC 1\nABC 2\nABC 3\nABC 4\n";
+    write_file("A.TXT", text);
+    write_file("B.TXT", "ABC\n");
+    SR = 1;
+    EscWhen esc([] { return CNT_PRO == 2; });  // before the third record
+    kit::set_key_source(&esc);
+    run();
+    EXPECT_EQ(read_file("A.TXT"), text);
+    EXPECT_EQ(read_file("B.TXT"), "ABC\n");
+    EXPECT_EQ(CNT_CHG, 2);
+    EXPECT_EQ(CNT_FND, 1);
+    EXPECT_NE(log().find("[2       ] From: ABC 2"), std::string::npos);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+}
+
+TEST_F(Record, OnlyReplaceChangesFilesAndOnlyThoseWithAnOccurrence) {
+    write_file("HIT.TXT", "ABC\n");
+    write_file("MISS.TXT", "nothing\n");
+    struct utimbuf old = {1000000000, 1000000000};
+    for (const char* f : {"HIT.TXT", "MISS.TXT"}) utime(f, &old);
+    struct stat before;
+    stat("HIT.TXT", &before);
+    for (int16_t action : {0, 2, 1}) {
+        SR = action;
+        run();
+    }
+    struct stat hit, miss;
+    stat("HIT.TXT", &hit);
+    stat("MISS.TXT", &miss);
+    EXPECT_EQ(read_file("HIT.TXT"), "XYZ\r\n");
+    EXPECT_EQ(hit.st_ino, before.st_ino);  // rewritten in place
+    EXPECT_EQ(read_file("MISS.TXT"), "nothing\n");
+    EXPECT_EQ(miss.st_mtime, 1000000000);
+    EXPECT_EQ(TOT_CHG, 1);  // in every action alike
+}
+
+TEST_F(Record, SearchAndSimulateWriteNoFile) {
+    write_file("A.TXT", "ABC\nabc\n");
+    for (int16_t action : {0, 2}) {
+        SR = action;
+        std::strcpy(CSE, "N");
+        run();
+        EXPECT_EQ(TOT_CHG, 2);
+        EXPECT_EQ(read_file("A.TXT"), "ABC\nabc\n");
+        EXPECT_FALSE(fs::exists("DALK.TMP"));
+    }
+}
+
+TEST_F(Record, ThePanelAfterARun) {
+    std::string many;
+    for (int i = 0; i < 120; ++i) many += i == 3 ? "ABC\n" : "line\n";
+    write_file("A.TXT", many);
+    write_file("B.TXT", "1\n2\n3\n4\n5\n");
+    run();
+    auto cell = [](int wrow, int col, int width) { return test::row_text(wrow + 4, col, col + width - 1); };
+    EXPECT_EQ(cell(15, 25, 14), "B.TXT         ");
+    EXPECT_EQ(cell(16, 25, 8), "2       ");
+    EXPECT_EQ(cell(17, 25, 8), "5       ");
+    EXPECT_EQ(cell(18, 25, 8), "        ");
+    EXPECT_EQ(cell(16, 69, 8), "1       ");
+    EXPECT_EQ(cell(17, 69, 8), "125     ");
+    EXPECT_EQ(cell(18, 69, 8), "1       ");
+}
+
+// A NUL ends the record's text for the search and the audit trail; the
+// bytes after it still reach the rewritten file.
+TEST_F(Record, ANulEndsTheTextButNoByteIsLost) {
+    write_file("A.TXT", std::string("x ABC\0ABC\n", 10));
+    write_file("B.TXT", std::string("ab\0ABC\n", 7));
+    SR = 1;
+    run();
+    EXPECT_EQ(read_file("A.TXT"), std::string("x XYZ\0ABC\r\n", 11));
+    EXPECT_EQ(read_file("B.TXT"), std::string("ab\0ABC\n", 7));  // no occurrence before the NUL
+    EXPECT_NE(log().find("     [1       ] From: x ABC                  To: x XYZ"), std::string::npos);
+    EXPECT_EQ(TOT_FIL, 1);
+}
+
+// Reading this process's memory file at its start fails (EIO): a read
+// error, which must not pass for the end of the file.
+TEST_F(Record, AReadErrorIsNotTakenForTheEnd) {
+    std::snprintf(PATH, sizeof PATH, "C:\\PROC\\%d", static_cast<int>(getpid()));
+    std::strcpy(SUBS, "N");
+    specs({"MEM"});
+    SR = 1;
+    EXPECT_EQ(run_to_exit(), 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string("Unable to read: ") + PATH + "\\MEM         "});
+    EXPECT_EQ(CNT_FND, 1);
+}

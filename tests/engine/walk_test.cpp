@@ -1,0 +1,134 @@
+#include <sys/stat.h>
+
+#include "engine/walk_state.h"
+#include "support/engine_fixture.h"
+
+using namespace dalk;
+using namespace engine_test;
+
+namespace {
+class Walk : public EngineTest {
+protected:
+    Walk() {
+        SUMMARY = 1;  // one audit line per changed file: the order of the visits
+        specs({"*.TXT"});
+    }
+
+    // The files named in the audit trail, in order.
+    std::vector<std::string> visited() {
+        std::vector<std::string> names;
+        std::string text = log();
+        size_t at = text.find("SiGnIfIcAnT");
+        std::istringstream lines(text.substr(text.find('\n', at) + 1));
+        for (std::string line; std::getline(lines, line);) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (!line.empty()) names.push_back(line);
+        }
+        return names;
+    }
+};
+
+void make_tree() {
+    fs::create_directories("A/B/C");
+    for (const char* f : {"A/A1.TXT", "A/Z1.TXT", "A/B/B1.TXT", "A/B/Y1.TXT", "A/B/C/C1.TXT"})
+        write_file(f, "ABC\n");
+}
+}  // namespace
+
+TEST_F(Walk, VisitsDepthFirstInEntryOrder) {
+    make_tree();
+    std::strcpy(PATH, "A");
+    run();
+    EXPECT_EQ(visited(), (std::vector<std::string>{"A\\A1.TXT", "A\\B\\B1.TXT", "A\\B\\C\\C1.TXT",
+                                                   "A\\B\\Y1.TXT", "A\\Z1.TXT"}));
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_EQ(CNT_FND, 5);
+}
+
+TEST_F(Walk, WithoutSubDirectoriesStaysInTheStart) {
+    make_tree();
+    std::strcpy(PATH, "A");
+    std::strcpy(SUBS, "N");
+    specs({"*.*"});  // a directory is not matched either
+    run();
+    EXPECT_EQ(visited(), (std::vector<std::string>{"A\\A1.TXT", "A\\Z1.TXT"}));
+}
+
+TEST_F(Walk, EmptyPathSearchesTheCurrentDirectoryRelatively) {
+    make_tree();
+    run();
+    EXPECT_EQ(visited().front(), "A\\A1.TXT");
+    EXPECT_EQ(visited().size(), 5u);
+}
+
+TEST_F(Walk, AnInvalidStartEndsTheRunAtOnce) {
+    make_tree();
+    for (const char* path : {"NOPE", "A\\A1.TXT"}) {
+        SCOPED_TRACE(path);
+        messages().clear();
+        std::strcpy(PATH, path);
+        run();
+        EXPECT_EQ(messages(), std::vector<std::string>{"'Path For Files' is invalid"});
+        EXPECT_EQ(log(), "");  // opened, created, and given nothing
+        EXPECT_EQ(CNT_FND, 0);
+    }
+}
+
+TEST_F(Walk, EscBetweenEntriesEndsTheRun) {
+    make_tree();
+    std::strcpy(PATH, "A");
+    // At the first poll after A1.TXT: the one before the next entry.
+    EscWhen esc([] { return CNT_FND == 1 && IN == nullptr; });
+    kit::set_key_source(&esc);
+    run();
+    EXPECT_EQ(visited(), std::vector<std::string>{"A\\A1.TXT"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_EQ(CNT_FND, 1);
+    EXPECT_EQ(test::row_text(20, 25, 32), "1       ");  // the panel keeps its counts
+}
+
+// The audit trail being written and the work file left by a file without
+// a change both lie in the searched tree and match *.*: neither is read.
+TEST_F(Walk, PassesOverTheRunsOwnFiles) {
+    specs({"*.*"});
+    SR = 1;
+    write_file("A.TXT", "nothing here\n");
+    write_file("DALK.LOG", "an earlier ABC\n");
+    write_file("Z.TXT", "ABC\n");
+    run();
+    EXPECT_EQ(visited(), std::vector<std::string>{"Z.TXT"});
+    EXPECT_EQ(CNT_FND, 2);
+    EXPECT_EQ(log().rfind("an earlier ABC\n", 0), 0u);  // appended to, never rewritten
+}
+
+// Sub-directories below level 19 would need a 21st level: passed over.
+TEST_F(Walk, DescendsTwentyLevelsAtMost) {
+    std::string dir = ".";
+    for (int level = 0; level < 25; ++level) {
+        write_file(dir + "/F.TXT", "ABC\n");
+        dir += "/D";
+        fs::create_directory(dir);
+    }
+    run();
+    EXPECT_EQ(CNT_FND, 20);
+    std::string deepest = "D";
+    for (int level = 2; level < LEVELS; ++level) deepest += "\\D";
+    EXPECT_EQ(visited().front(), deepest + "\\F.TXT");  // D comes before F.TXT
+}
+
+// A path far beyond the old 63-character buffers is held whole.
+TEST_F(Walk, ProcessesFilesOnLongPaths) {
+    std::string host = ".", dos;
+    for (int level = 0; level < 16; ++level) {
+        host += "/ABCDEFGH.IJK";
+        dos += (dos.empty() ? "" : "\\") + std::string("ABCDEFGH.IJK");
+    }
+    fs::create_directories(host);
+    write_file(host + "/LAST.TXT", "ABC\n");
+    SR = 1;
+    run();
+    std::string name = dos + "\\LAST.TXT";
+    ASSERT_GT(name.size(), 200u);
+    EXPECT_EQ(visited(), std::vector<std::string>{name});
+    EXPECT_EQ(read_file(host + "/LAST.TXT"), "XYZ\r\n");
+}
