@@ -15,6 +15,8 @@
 // DALK_BENCH_SCALE=0.1 scales every shape's file count or size (default 1).
 // DALK_BENCH_AUDIT=DIR keeps each shape's audit trails there
 // (SHAPE-search.log, SHAPE-replace.log) to compare them between builds.
+// DALK_BENCH_PROGRAM=FILE runs that program instead of the built one (an
+// older build, or a script that runs it under strace -c).
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +71,7 @@ struct Run {
 Run run_program(const std::string& work, const std::string& path, pty::Entries::Action action) {
     pty::Options options;
     options.cwd = work;
+    if (const char* program = std::getenv("DALK_BENCH_PROGRAM")) options.binary = program;
     pty::Program p(options);
     Run run;
     if (!p.wait_for_text("[ESC]=Exit")) return run;

@@ -6,6 +6,7 @@
 
 #include "engine/failure.h"
 #include "engine/record.h"
+#include "engine/walk_state.h"
 #include "term/terminal.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -73,7 +74,7 @@ void copy_file_back() {
         term::allow_signals();
         fail_on("Unable to open:", TEMP_FILE);
     }
-    OUT = dos::frewrite(PATH_FILE, "wb", READ_STAMP);
+    OUT = dos::frewrite_found(&FFBLK[BLK], "wb", READ_STAMP);
     if (!OUT) {
         term::allow_signals();
         fail_on("Unable to create:", PATH_FILE);
