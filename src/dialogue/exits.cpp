@@ -1,6 +1,8 @@
 #include "dialogue/exits.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "term/terminal.h"
 #include "kit/window.h"
@@ -10,14 +12,27 @@
 namespace dalk {
 
 namespace {
+constexpr int ESC_CHAR = 0x1B, CTRL_C_CHAR = 0x03;
+
+// The text of the last message box, printed again after the error exit has
+// cleared the screen, so that the reason survives it.
+char last_message[sizeof MSG];
+
 void close_stream(dos::Stream*& s) {
     if (s) dos::fclose(s);
     s = nullptr;
 }
 
+bool show_message(const char* text, const char*) {
+    std::snprintf(last_message, sizeof last_message, "%s", text);
+    int answer = message_box(text);
+    return answer == ESC_CHAR || answer == CTRL_C_CHAR;
+}
+
 [[noreturn]] void end_program(int code) {
     close_down();
     term::stop(true);
+    if (code != 0 && last_message[0]) std::fprintf(stderr, "dalk: %s\n", last_message);
     std::exit(code);
 }
 }  // namespace
@@ -31,6 +46,6 @@ void close_down() {
     kit::SHOWCUR();
 }
 
-void install_exits() { install_notice_hooks({message_box, end_program}); }
+void install_exits() { install_notice_hooks({show_message, end_program}); }
 
 }  // namespace dalk

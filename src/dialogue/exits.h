@@ -7,8 +7,9 @@ namespace dalk {
 // and waits for a key; returns its character code.
 int press_a_key(int wrow);
 
-// The message box: shows the message, waits for a key, closes.
-void message_box(const char* message);
+// The message box: shows the message, waits for a key, closes. Returns
+// the character code of the key.
+int message_box(const char* message);
 
 // Installs the message box and the exits as the program's notices
 // (error, normal_exit and error_exit).

@@ -54,6 +54,16 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 // The next entry of the same search: 0, or -1 (ENOENT) when there is none.
 int findnext(ffblk* blk);
+// The host's own name of the entry that the last findfirst or findnext put
+// into blk ("." and ".." for those); empty when the search is over.
+const char* ff_real(const ffblk* blk);
+
+// The host path ("/home/me/notes.txt") that a DOS path names, copied into
+// buf (at most size - 1 characters): the directory that holds its last
+// component, and that component's real name when it has one (a path
+// ending in a separator, ".", ".." or a drive names the directory itself).
+// False with errno set (ENOENT) when the path leads nowhere.
+bool real_path(const char* path, char* buf, size_t size);
 
 // Splits a path into drive (3 bytes), directory (66), name (9) and
 // extension with its dot (5). A part that is absent is stored as an empty

@@ -24,6 +24,8 @@ struct Search {
     // The matching entries in DOS name order, and the next one to look at.
     std::vector<uint32_t> order;
     size_t next = 0;
+    // The host's name of the entry returned last.
+    const char* real = "";
 
     ~Search() {
         if (dirfd >= 0) close(dirfd);
@@ -94,6 +96,7 @@ int step(ffblk* blk) {
         s.dots &= (s.dots & 1) ? ~1u : ~2u;
         if ((s.attrib & FA_DIREC) && fstatat(s.dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             fill(blk, name, st, FA_DIREC);
+            s.real = name;
             return 0;
         }
     }
@@ -104,6 +107,7 @@ int step(ffblk* blk) {
         uint8_t a = attributes(st, e.real);
         if (!wanted(a, s.attrib)) continue;
         fill(blk, e.dos.view(), st, a);
+        s.real = e.real.c_str();
         return 0;
     }
     blk->ff_search.reset();
@@ -142,6 +146,8 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
     blk->ff_search = std::move(s);
     return step(blk);
 }
+
+const char* ff_real(const ffblk* blk) { return blk->ff_search ? blk->ff_search->real : ""; }
 
 int findnext(ffblk* blk) {
     if (!blk->ff_search) {

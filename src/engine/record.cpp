@@ -96,7 +96,10 @@ void check_for_binary() {
             close_stream(IN);
             close_stream(OUT);
             ERROR_FOUND = 1;
-            error("File appears to be binary and cannot be processed");
+            // ESC as the answer stops the run too, so that a tree full of
+            // binary files is left with one key.
+            if (error("File appears to be binary and cannot be processed", PATH_FILE))
+                kit::KBPUT(kit::key::ESC);
             return;
         }
     }

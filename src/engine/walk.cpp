@@ -69,7 +69,7 @@ void end_run(const char* message) {
 }
 }  // namespace
 
-void do_it() {
+bool do_it() {
     draw_panel_labels();
     end_searches();
     BLK = 0;
@@ -77,7 +77,7 @@ void do_it() {
     int found = start_level();
     if (found != 0 && errno == ENOENT) {
         end_run("'Path For Files' is invalid");
-        return;
+        return false;
     }
     write_audit_header();
 
@@ -114,7 +114,8 @@ void do_it() {
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
-    end_run("Operation completed");
+    end_run(OPERATION_COMPLETED);
+    return true;
 }
 
 }  // namespace dalk

@@ -86,6 +86,7 @@ struct Options {
     std::vector<std::string> env;
     std::string cwd;               // empty: a fresh temporary directory, removed afterwards
     std::string binary = DALK_BINARY;
+    std::vector<std::string> args;  // the program's arguments
 };
 
 // Called with each sanitizer report of a program once it is done (the pty

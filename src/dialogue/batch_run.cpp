@@ -1,0 +1,88 @@
+#include "dialogue/batch_run.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dialogue/exits.h"
+#include "dialogue/main_loop.h"
+#include "kit/keyboard.h"
+#include "kit/window.h"
+#include "shared/notice.h"
+#include "shared/run_state.h"
+
+namespace dalk {
+
+namespace {
+
+volatile sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int sig) { stop_signal = sig; }
+
+// The run's keyboard: a stop signal is an ESC waiting, and stays one, so
+// that record processing and the walk both see it.
+class SignalKeys final : public kit::KeySource {
+public:
+    bool key_ready() override { return stop_signal != 0; }
+    kit::KeyCode read_key() override { return kit::key::ESC; }
+    void discard_typed_ahead() override {}
+};
+
+// The length of a text without the blanks that fill a file's name out to
+// 12 characters.
+int unpadded(const char* text) {
+    int n = static_cast<int>(std::strlen(text));
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n;
+}
+
+// A message box becomes a line on standard error, naming the file it is
+// about; the end of the run is told by the counts instead.
+bool message_line(const char* text, const char* subject) {
+    if (std::strcmp(text, OPERATION_COMPLETED) == 0) return false;
+    if (subject)
+        std::fprintf(stderr, "dalk: %s: %.*s\n", text, unpadded(subject), subject);
+    else
+        std::fprintf(stderr, "dalk: %.*s\n", unpadded(text), text);
+    return false;
+}
+
+[[noreturn]] void end_batch(int code) {
+    close_down();
+    std::exit(code);
+}
+
+void print_counts() {
+    std::printf("Files Searched: %ld, Total Files Changed: %ld, Total Records Searched: %ld, "
+                "Total Records Changed: %ld\n",
+                static_cast<long>(CNT_FND), static_cast<long>(TOT_FIL), static_cast<long>(TOT_PRO),
+                static_cast<long>(TOT_CHG));
+}
+
+}  // namespace
+
+int batch_run(const Command& command) {
+    install_notice_hooks({message_line, end_batch});
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    static SignalKeys keys;
+    kit::set_key_source(&keys);
+    // The form window, on a screen that nobody sees: the panel and the
+    // updating box are drawn as in a run from the form.
+    kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
+
+    set_initial_values();
+    fill_in(command);
+    begin_turn();
+    if (check_and_run() != Outcome::RAN) return 2;
+    print_counts();
+    std::fflush(stdout);
+    return stop_signal ? 128 + stop_signal : 0;
+}
+
+}  // namespace dalk
