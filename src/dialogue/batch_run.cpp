@@ -29,22 +29,10 @@ public:
     void discard_typed_ahead() override {}
 };
 
-// The length of a text without the blanks that fill a file's name out to
-// 12 characters.
-int unpadded(const char* text) {
-    int n = static_cast<int>(std::strlen(text));
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return n;
-}
-
 // A message box becomes a line on standard error, naming the file it is
 // about; the end of the run is told by the counts instead.
 bool message_line(const char* text, const char* subject) {
-    if (std::strcmp(text, OPERATION_COMPLETED) == 0) return false;
-    if (subject)
-        std::fprintf(stderr, "dalk: %s: %.*s\n", text, unpadded(subject), subject);
-    else
-        std::fprintf(stderr, "dalk: %.*s\n", unpadded(text), text);
+    if (std::strcmp(text, OPERATION_COMPLETED) != 0) print_message_line(text, subject);
     return false;
 }
 

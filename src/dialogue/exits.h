@@ -11,6 +11,11 @@ int press_a_key(int wrow);
 // the character code of the key.
 int message_box(const char* message);
 
+// A message as a line on standard error: "dalk: ", the text and, when
+// given, ": " and the file it is about, without the blanks that fill a
+// file's name out to 12 characters.
+void print_message_line(const char* text, const char* subject = nullptr);
+
 // Installs the message box and the exits as the program's notices
 // (error, normal_exit and error_exit).
 void install_exits();

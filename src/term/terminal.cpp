@@ -31,7 +31,6 @@ constexpr int PERIOD_MS = 16;
 constexpr unsigned POLLS_PER_LOOK = 16;
 // The screen changes the terminal hears of at once (see screen_changed).
 constexpr unsigned CHANGES_PER_NOTICE = 32;
-constexpr kit::KeyCode CTRL_C = 0x2E03;
 
 class FdOutput final : public Output {
 public:
@@ -82,7 +81,7 @@ public:
         polled_at_ = now;
         show();
         wait_for_input(0);
-        ready_ = decoder_.next(coarse_ms());
+        ready_ = next_key(coarse_ms());
         return ready_ != 0;
     }
 
@@ -98,7 +97,7 @@ public:
             if (small_)
                 drop_keys();
             else
-                ready_ = decoder_.next(now);
+                ready_ = next_key(now);
             if (!ready_) wait_for_input(decoder_.wait_ms(now));
         }
     }
@@ -110,6 +109,20 @@ public:
     }
 
 private:
+    // The next decoded key. Ctrl-Z, which raw mode delivers as a key,
+    // suspends the program as it would in a cooked terminal: the stop
+    // handler puts the terminal back, and on going on the screen is shown
+    // again whole.
+    kit::KeyCode next_key(int64_t now) {
+        kit::KeyCode k;
+        while ((k = decoder_.next(now)) == kit::key::CTRL_Z) {
+            raise(SIGTSTP);
+            service();
+            show();
+        }
+        return k;
+    }
+
     // What the signal handlers asked for: a new size, a repaint after a stop.
     void service() {
         bool resized = tty::take_resized();
@@ -165,7 +178,7 @@ private:
     void drop_keys() {
         int64_t now = coarse_ms();
         while (kit::KeyCode k = decoder_.next(now))
-            if (k == CTRL_C) tty::die_by(SIGINT);
+            if (k == kit::key::CTRL_C) tty::die_by(SIGINT);
     }
 
     int fd_;
