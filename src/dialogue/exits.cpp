@@ -10,11 +10,6 @@
 namespace dalk {
 
 namespace {
-void close_stream(dos::Stream*& s) {
-    if (s) dos::fclose(s);
-    s = nullptr;
-}
-
 [[noreturn]] void end_program(int code) {
     close_down();
     term::stop(true);

@@ -70,21 +70,7 @@ void cycle() {
     if (abandoned == 1) normal_exit();
     compile_specs();
     if (!check_parameters()) return;
-    kit::STRTRIM(AUDIT);
-    LOG_OPEN = 0;
-    if (AUDIT[0] != '\0') {
-        LOG = dos::fopen(AUDIT, "at");
-        if (!LOG) {
-            std::snprintf(MSG, sizeof MSG, "%s %s", "Unable to create audit:", AUDIT);
-            error(MSG);
-            return;
-        }
-        LOG_OPEN = 1;
-    }
-    do_it();
-    if (LOG) dos::fclose(LOG);
-    LOG = nullptr;
-    LOG_OPEN = 0;
+    run_with_audit();
 }
 
 }  // namespace dalk

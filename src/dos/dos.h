@@ -60,6 +60,15 @@ int findnext(ffblk* blk);
 // text; nothing after its terminator is written.
 void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
 
+// The DOS wildcard rule, on names and patterns laid out as 8 name and 3
+// extension positions padded with blanks. In a pattern, the first '*' of a
+// part makes its position and the rest of the part '?' (widen_star, over
+// one part of that many positions); a '?' accepts any character at its
+// position, the blank padding included, and every other character only
+// itself (fits_pattern, over that many positions).
+void widen_star(char* part, int positions);
+bool fits_pattern(const char* pattern, const char* name, int positions);
+
 // A stream: text mode ("r", "w", "at") drops CRs and stops at the first
 // Ctrl-Z on reading and turns LF into CR-LF on writing; binary mode ("rb")
 // reads the bytes as they are.

@@ -1,5 +1,6 @@
 #include "engine/record.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/escape_poll.h"
@@ -23,11 +24,6 @@ int16_t ERROR_FOUND;
 dos::FileStamp READ_STAMP;
 
 namespace {
-void close_stream(dos::Stream*& s) {
-    if (s) dos::fclose(s);
-    s = nullptr;
-}
-
 void write_to_work_file(const char* text, size_t n) {
     if (n && dos::fwrite_text(text, n, OUT) < 0) fail("Write to new work file failed");
 }
@@ -47,7 +43,7 @@ const char* hold(const char* record, size_t n) {
 void process_record(const Change& change, const char* record, size_t n) {
     // Most records hold no occurrence, and the search run ahead knows it.
     if (!dos::may_hold(IN)) {
-        if (SR == 1) write_to_work_file(record, n);
+        if (SR == SR_REPLACE) write_to_work_file(record, n);
         return;
     }
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
@@ -70,7 +66,7 @@ void process_record(const Change& change, const char* record, size_t n) {
         count_record_changed();
         write_audit_detail(SVE, BFR);
     }
-    if (SR != 1) return;
+    if (SR != SR_REPLACE) return;
     if (!end) {
         write_to_work_file(record, n);
         return;
@@ -116,7 +112,7 @@ void handle_file() {
     if (IN && !dos::same_file(IN, &FFBLK[BLK])) close_stream(IN);
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
-    if (SR == 1) create_work_file();
+    if (SR == SR_REPLACE) create_work_file();
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);
     // Most lines hold no occurrence: the stream finds the few that may
@@ -147,13 +143,9 @@ void handle_file() {
     }
 
     close_stream(IN);
-    if (OUT) {
-        // Closing writes out what the stream still buffers.
-        int closed = dos::fclose(OUT);
-        OUT = nullptr;
-        if (closed == -1) fail("Write to new work file failed");
-    }
-    if (SR == 1 && CNT_CHG > 0) {
+    // Closing writes out what the stream still buffers.
+    if (close_stream(OUT) == EOF) fail("Write to new work file failed");
+    if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
         dos::unlink(TEMP_FILE);
     }

@@ -7,4 +7,10 @@ namespace dalk {
 // file to record processing and ends with the run's message box.
 void do_it();
 
+// One run as the main loop makes it: AUDIT trimmed, the audit trail opened
+// when AUDIT names one, the run, the trail closed. When the trail cannot be
+// opened its message box is shown instead of the run, and the result is
+// false.
+bool run_with_audit();
+
 }  // namespace dalk
