@@ -6,7 +6,7 @@
 
 #include "engine/failure.h"
 #include "engine/record.h"
-#include "term/terminal.h"
+#include "dos/process_signals.h"
 #include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
@@ -43,7 +43,7 @@ bool keep_work_file(char* saved, size_t size) {
     IN = OUT = nullptr;
     char saved[16];
     bool kept = keep_work_file(saved, sizeof saved);
-    term::allow_signals();
+    dos::signals::release();
     error(reason);
     std::snprintf(MSG, sizeof MSG, "%s %s", kept ? "New content kept in:" : "New content left in:", saved);
     fail(MSG);
@@ -67,15 +67,15 @@ void create_work_file() {
 // cannot be opened for writing, untouched.
 void copy_file_back() {
     open_box();
-    term::defer_signals();
+    dos::signals::hold();
     IN = dos::fopen(TEMP_FILE, "rb");
     if (!IN) {
-        term::allow_signals();
+        dos::signals::release();
         fail_on("Unable to open:", TEMP_FILE);
     }
     OUT = dos::frewrite(PATH_FILE, "wb", READ_STAMP);
     if (!OUT) {
-        term::allow_signals();
+        dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
     }
     for (;;) {
@@ -94,7 +94,7 @@ void copy_file_back() {
     int closed = dos::fclose(OUT);
     OUT = nullptr;
     if (closed == -1) fail_emptied("Write failed updating file");
-    term::allow_signals();
+    dos::signals::release();
     kit::WCLOSE();
 }
 
