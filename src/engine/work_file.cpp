@@ -6,7 +6,7 @@
 
 #include "engine/failure.h"
 #include "engine/record.h"
-#include "term/terminal.h"
+#include "dos/process_signals.h"
 #include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
@@ -42,7 +42,7 @@ bool keep_work_file(char* saved, size_t size) {
     close_stream(OUT);
     char saved[16];
     bool kept = keep_work_file(saved, sizeof saved);
-    term::allow_signals();
+    dos::signals::release();
     error(reason);
     fail(compose_msg(kept ? "New content kept in:" : "New content left in:", saved));
 }
@@ -65,15 +65,15 @@ void create_work_file() {
 // cannot be opened for writing, untouched.
 void copy_file_back() {
     open_box();
-    term::defer_signals();
+    dos::signals::hold();
     IN = dos::fopen(TEMP_FILE, "rb");
     if (!IN) {
-        term::allow_signals();
+        dos::signals::release();
         fail_on("Unable to open:", TEMP_FILE);
     }
     OUT = dos::frewrite(PATH_FILE, "wb", READ_STAMP);
     if (!OUT) {
-        term::allow_signals();
+        dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
     }
     for (;;) {
@@ -86,7 +86,7 @@ void copy_file_back() {
     }
     close_stream(IN);
     if (close_stream(OUT) == EOF) fail_emptied("Write failed updating file");
-    term::allow_signals();
+    dos::signals::release();
     kit::WCLOSE();
 }
 
