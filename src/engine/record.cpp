@@ -6,6 +6,7 @@
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
 #include "engine/path_join.h"
+#include "engine/record_reader.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
 #include "kit/keyboard.h"
@@ -40,9 +41,9 @@ const char* hold(const char* record, size_t n) {
 
 // One record of n characters (in SVE, or in place in the stream's buffer):
 // replaced, counted, logged and, in Replace mode, written to the work file.
-void process_record(const Change& change, const char* record, size_t n) {
+void process_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
     // Most records hold no occurrence, and the search run ahead knows it.
-    if (!dos::may_hold(IN)) {
+    if (!reader.may_hold()) {
         if (SR == SR_REPLACE) write_to_work_file(record, n);
         return;
     }
@@ -73,13 +74,6 @@ void process_record(const Change& change, const char* record, size_t n) {
     }
     write_to_work_file(BFR, end - BFR);
     write_to_work_file(SVE + text_len, n - text_len);
-}
-// The search run ahead over the input stream's buffer.
-const char* find_exact(const char* from, const char* end, const void* change) {
-    return static_cast<const Change*>(change)->find_exact(from, end);
-}
-const char* find_folded(const char* from, const char* end, const void* change) {
-    return static_cast<const Change*>(change)->find_folded(from, end);
 }
 }  // namespace
 
@@ -115,9 +109,10 @@ void handle_file() {
     if (SR == SR_REPLACE) create_work_file();
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);
-    // Most lines hold no occurrence: the stream finds the few that may
-    // once per buffer, and the others are never searched.
-    if (!change.holds_line_end()) dos::search_ahead(IN, CSE[0] == 'Y' ? find_exact : find_folded, &change);
+    // Most lines hold no occurrence: the reader finds the few that may once
+    // per buffer, and the others are never searched.
+    RecordReader reader(IN, SVE, BYTES_READ);
+    reader.search_ahead(change, CSE[0] != 'Y');
 
     for (;;) {
         if (escape_pressed()) {
@@ -127,7 +122,7 @@ void handle_file() {
             return;
         }
         const char* record;
-        int n = dos::fgets_view(&record, SVE, BYTES_READ, IN);
+        int n = reader.next(&record);
         if (n == 0) {
             // A read error is not the end of the file: nothing is copied back.
             if (dos::ferror(IN)) fail_on("Unable to read:", PATH_FILE);
@@ -139,7 +134,7 @@ void handle_file() {
             check_for_binary();
             if (ERROR_FOUND) return;
         }
-        process_record(change, record, static_cast<size_t>(n));
+        process_record(change, reader, record, static_cast<size_t>(n));
     }
 
     close_stream(IN);
