@@ -1,12 +1,12 @@
 #include "dialogue/batch_run.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "dialogue/exits.h"
 #include "dialogue/main_loop.h"
+#include "dos/process_signals.h"
 #include "kit/keyboard.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -16,15 +16,11 @@ namespace dalk {
 
 namespace {
 
-volatile sig_atomic_t stop_signal = 0;
-
-void on_stop_signal(int sig) { stop_signal = sig; }
-
 // The run's keyboard: a stop signal is an ESC waiting, and stays one, so
 // that record processing and the walk both see it.
 class SignalKeys final : public kit::KeySource {
 public:
-    bool key_ready() override { return stop_signal != 0; }
+    bool key_ready() override { return dos::signals::stop_requested() != 0; }
     kit::KeyCode read_key() override { return kit::key::ESC; }
     void discard_typed_ahead() override {}
 };
@@ -52,12 +48,7 @@ void print_counts() {
 
 int batch_run(const Command& command) {
     install_notice_hooks({message_line, end_batch});
-    struct sigaction sa {};
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    dos::signals::stop_on_interrupt();
     static SignalKeys keys;
     kit::set_key_source(&keys);
     // The form window, on a screen that nobody sees: the panel and the
@@ -70,7 +61,8 @@ int batch_run(const Command& command) {
     if (check_and_run() != Outcome::RAN) return 2;
     print_counts();
     std::fflush(stdout);
-    return stop_signal ? 128 + stop_signal : 0;
+    int stopped_by = dos::signals::stop_requested();
+    return stopped_by ? 128 + stopped_by : 0;
 }
 
 }  // namespace dalk

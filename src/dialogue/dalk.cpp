@@ -4,9 +4,11 @@
 #include "dialogue/dos_listing.h"
 #include "dialogue/exits.h"
 #include "dialogue/main_loop.h"
+#include "dos/process_signals.h"
 #include "term/terminal.h"
 
 int main(int argc, char** argv) {
+    dos::signals::install();
     std::optional<dalk::Command> command = dalk::parse_command_line(argc, argv);
     if (!command) return 2;
     switch (command->kind) {

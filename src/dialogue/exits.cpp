@@ -18,11 +18,6 @@ constexpr int ESC_CHAR = 0x1B, CTRL_C_CHAR = 0x03;
 // cleared the screen, so that the reason survives it.
 char last_message[sizeof MSG];
 
-void close_stream(dos::Stream*& s) {
-    if (s) dos::fclose(s);
-    s = nullptr;
-}
-
 bool show_message(const char* text, const char*) {
     std::snprintf(last_message, sizeof last_message, "%s", text);
     int answer = message_box(text);

@@ -77,22 +77,12 @@ void cycle() {
 Outcome check_and_run() {
     compile_specs();
     if (!check_parameters()) return Outcome::REFUSED;
-    kit::STRTRIM(AUDIT);
-    LOG_OPEN = 0;
-    if (AUDIT[0] != '\0') {
-        LOG = dos::fopen(AUDIT, "at");
-        if (!LOG) {
-            std::snprintf(MSG, sizeof MSG, "%s %s", "Unable to create audit:", AUDIT);
-            error(MSG);
-            return Outcome::NO_AUDIT;
-        }
-        LOG_OPEN = 1;
+    switch (run_with_audit()) {
+    case RunEnd::NO_AUDIT: return Outcome::NO_AUDIT;
+    case RunEnd::INVALID_PATH: return Outcome::INVALID_PATH;
+    case RunEnd::SEARCHED: break;
     }
-    bool searched = do_it();
-    if (LOG) dos::fclose(LOG);
-    LOG = nullptr;
-    LOG_OPEN = 0;
-    return searched ? Outcome::RAN : Outcome::INVALID_PATH;
+    return Outcome::RAN;
 }
 
 }  // namespace dalk

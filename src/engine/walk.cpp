@@ -9,6 +9,7 @@
 #include "engine/patterns.h"
 #include "engine/record.h"
 #include "engine/walk_state.h"
+#include "kit/text_ops.h"
 #include "report/audit.h"
 #include "report/panel.h"
 #include "shared/notice.h"
@@ -50,12 +51,6 @@ bool searches_its_entry() {
     return std::strcmp(dot.ff_name, ".") == 0 && dot.ff_dev == entry.ff_dev && dot.ff_ino == entry.ff_ino;
 }
 
-void close_log() {
-    if (LOG) dos::fclose(LOG);
-    LOG = nullptr;
-    LOG_OPEN = 0;
-}
-
 // Ends the searches still in progress at every level (after ESC, or left
 // by a run that ended through the error exit).
 void end_searches() {
@@ -64,7 +59,7 @@ void end_searches() {
 
 void end_run(const char* message) {
     end_searches();
-    close_log();
+    close_audit();
     error(message);
 }
 }  // namespace
@@ -116,6 +111,17 @@ bool do_it() {
     }
     end_run(OPERATION_COMPLETED);
     return true;
+}
+
+RunEnd run_with_audit() {
+    kit::STRTRIM(AUDIT);
+    if (!open_audit()) {
+        error(compose_msg("Unable to create audit:", AUDIT));
+        return RunEnd::NO_AUDIT;
+    }
+    bool searched = do_it();
+    close_audit();
+    return searched ? RunEnd::SEARCHED : RunEnd::INVALID_PATH;
 }
 
 }  // namespace dalk

@@ -9,4 +9,10 @@ namespace dalk {
 // invalid"): nothing was searched.
 bool do_it();
 
+// One run as the main loop makes it: AUDIT trimmed, the audit trail opened
+// when AUDIT names one, the run, the trail closed. When the trail cannot be
+// opened its message box is shown instead of the run (NO_AUDIT).
+enum class RunEnd { NO_AUDIT, INVALID_PATH, SEARCHED };
+RunEnd run_with_audit();
+
 }  // namespace dalk

@@ -242,7 +242,4 @@ void stop(bool clear_screen) {
     active = nullptr;
 }
 
-void defer_signals() { tty::defer(); }
-void allow_signals() { tty::allow(); }
-
 }  // namespace term

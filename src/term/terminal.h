@@ -23,10 +23,4 @@ bool start();
 // and the cursor put in the top-left corner first.
 void stop(bool clear_screen);
 
-// Termination signals (SIGTERM, SIGHUP, SIGINT) arriving between these two
-// calls take effect only at allow_signals, so that what runs between them
-// is never cut in the middle.
-void defer_signals();
-void allow_signals();
-
 }  // namespace term

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "dos/process_signals.h"
+
 namespace term::tty {
 
 namespace {
@@ -19,10 +21,6 @@ constexpr char START[] = "\x1b[>4;1m\x1b[>1u\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 // shown, auto-wrap on.
 constexpr char RESTORE[] = "\x1b[>4;0m\x1b[<u\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h";
 constexpr char CLEAR[] = "\x1b[H\x1b[2J";
-
-constexpr int TERMINATING[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT,
-                               SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int DEFERRED[] = {SIGTERM, SIGHUP, SIGINT};
 
 int tty_fd = -1;
 termios cooked_mode, raw_mode;
@@ -62,7 +60,8 @@ void handle(int sig, void (*fn)(int)) {
     sigaction(sig, &sa, nullptr);
 }
 
-void on_terminate(int sig) { die_by(sig); }
+// What a signal that ends the process puts back first.
+void restore_and_clear() { restore(true); }
 
 // Job control: put the terminal back, stop; on going on, raw mode again
 // (on_continue) and a repaint from the program's loop.
@@ -97,13 +96,6 @@ void on_resize(int) {
     wake();
 }
 
-void set_deferred(int how) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : DEFERRED) sigaddset(&set, s);
-    sigprocmask(how, &set, nullptr);
-}
-
 }  // namespace
 
 bool take(int fd, const termios& cooked, const termios& raw) {
@@ -111,7 +103,7 @@ bool take(int fd, const termios& cooked, const termios& raw) {
     tty_fd = fd;
     cooked_mode = cooked;
     raw_mode = raw;
-    for (int s : TERMINATING) handle(s, on_terminate);
+    dos::signals::on_termination(restore_and_clear);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_continue);
     handle(SIGWINCH, on_resize);
@@ -121,7 +113,7 @@ bool take(int fd, const termios& cooked, const termios& raw) {
 
 void give_back(bool clear_screen) {
     restore(clear_screen);
-    for (int s : TERMINATING) signal(s, SIG_DFL);
+    dos::signals::on_termination(nullptr);
     for (int s : {SIGTSTP, SIGCONT, SIGWINCH}) signal(s, SIG_DFL);
     ::close(wake_pipe[0]);
     ::close(wake_pipe[1]);
@@ -136,16 +128,7 @@ void restore(bool clear_screen) {
     tcsetattr(tty_fd, TCSAFLUSH, &cooked_mode);
 }
 
-void die_by(int sig) {
-    restore(true);
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);  // the default action was to go on (it never is for these)
-}
+void die_by(int sig) { dos::signals::take_course(sig); }
 
 int wake_fd() { return wake_pipe[0]; }
 
@@ -166,8 +149,5 @@ bool take_continued() {
     continued = 0;
     return true;
 }
-
-void defer() { set_deferred(SIG_BLOCK); }
-void allow() { set_deferred(SIG_UNBLOCK); }
 
 }  // namespace term::tty

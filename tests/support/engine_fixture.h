@@ -50,10 +50,7 @@ inline bool record_message(const char* text, const char*) {
 }
 
 inline void close_and_throw(int code) {
-    for (dos::Stream** s : {&dalk::LOG, &dalk::IN, &dalk::OUT}) {
-        if (*s) dos::fclose(*s);
-        *s = nullptr;
-    }
+    for (dos::Stream** s : {&dalk::LOG, &dalk::IN, &dalk::OUT}) dalk::close_stream(*s);
     dalk::LOG_OPEN = 0;
     throw Exit{code};
 }
@@ -111,7 +108,7 @@ protected:
         std::strcpy(dalk::SUBS, "Y");
         std::strcpy(dalk::CSE, "Y");
         std::strcpy(dalk::AUDIT, "DALK.LOG");
-        dalk::SR = 0;
+        dalk::SR = dalk::SR_SEARCH;
         specs({"*.*"});
         strings("ABC", "XYZ");
     }
@@ -146,16 +143,7 @@ protected:
     void run() {
         dalk::CNT_FND = dalk::CNT_PRO = dalk::CNT_CHG = 0;
         dalk::TOT_PRO = dalk::TOT_CHG = dalk::TOT_FIL = 0;
-        dalk::LOG_OPEN = 0;
-        if (dalk::AUDIT[0]) {
-            dalk::LOG = dos::fopen(dalk::AUDIT, "at");
-            ASSERT_NE(dalk::LOG, nullptr);
-            dalk::LOG_OPEN = 1;
-        }
-        dalk::do_it();
-        if (dalk::LOG) dos::fclose(dalk::LOG);
-        dalk::LOG = nullptr;
-        dalk::LOG_OPEN = 0;
+        ASSERT_NE(dalk::run_with_audit(), dalk::RunEnd::NO_AUDIT) << "the audit trail " << dalk::AUDIT << " opens";
     }
 
     // A run that ends through the error exit: its exit code (-1: none).
