@@ -138,7 +138,8 @@ TEST(Session, HelpOnTheSearchStringPagesAndLeavesTheFormAsItWas) {
     std::string before = p.screen().text();
 
     key(p, "F1");
-    ASSERT_TRUE(p.wait_for_text("[ Help ]")) << p.screen().text();
+    // The paging hint is drawn last, after the shadow and the text.
+    ASSERT_TRUE(p.wait_for_text("PgDn")) << p.screen().text();
     EXPECT_EQ(cells(p.screen(), 5, 36, 8), "[ Help ]");
     EXPECT_EQ(p.screen().cp437_at(5, 5), 0xDA);
     EXPECT_EQ(p.screen().pc_attr_at(5, 5), 64);
