@@ -51,8 +51,8 @@ private:
 
 class Terminal final : public kit::Display, public kit::KeySource {
 public:
-    Terminal(int fd, Colours colours, uint8_t erase)
-        : fd_(fd), out_(fd), writer_(out_, colours), decoder_(erase) {
+    Terminal(int fd, const TerminalCaps& caps, uint8_t erase)
+        : fd_(fd), out_(fd), writer_(out_, caps.colours, caps.glyphs, caps.shapes), decoder_(erase) {
         check_size();
     }
 
@@ -136,8 +136,9 @@ private:
             ws.ws_row = kit::ROWS;  // a terminal that does not tell: take it as big enough
             ws.ws_col = kit::COLS;
         }
-        small_ = ws.ws_row < kit::ROWS || ws.ws_col < kit::COLS;
-        writer_.invalidate();
+        // 24 rows show the screen without its bottom row, the key hints.
+        small_ = ws.ws_row < kit::ROWS - 1 || ws.ws_col < kit::COLS;
+        writer_.show_rows(ws.ws_row);
         if (small_) show_notice(ws.ws_col, ws.ws_row);
     }
 
@@ -147,7 +148,7 @@ private:
                               "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h"
                               "DALK needs a terminal of at least %dx%d; this one is %dx%d. "
                               "Please enlarge it.\r\n(Ctrl-C quits.)\x1b[?7l",
-                              kit::COLS, kit::ROWS, cols, rows);
+                              kit::COLS, kit::ROWS - 1, cols, rows);
         out_.write(text, static_cast<size_t>(n));
     }
 
@@ -215,14 +216,14 @@ bool start() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    Colours colours = terminal_colours(fd);
-    if (!tty::take(fd, cooked, raw)) {
+    TerminalCaps caps = terminal_caps(fd);
+    if (!tty::take(fd, cooked, raw, caps.start.c_str(), caps.shape_reset.c_str())) {
         std::fprintf(stderr, "DALK cannot set up its terminal: %s\n", std::strerror(errno));
         ::close(fd);
         return false;
     }
     uint8_t erase = cooked.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
-    active = new Terminal(fd, colours, erase);
+    active = new Terminal(fd, caps, erase);
     kit::set_display(active);
     kit::changes_per_notice = CHANGES_PER_NOTICE;
     kit::set_key_source(active);

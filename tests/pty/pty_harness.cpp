@@ -230,6 +230,7 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
     reports_ = make_temp_dir();
     std::vector<std::string> env = sanitizer_env(reports_);
     env.push_back("TERM=" + options.term);
+    env.push_back("LANG=" + options.lang);
     env.insert(env.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
