@@ -86,6 +86,7 @@ int step(ffblk* blk) {
         s.dots &= (s.dots & 1) ? ~1u : ~2u;
         if ((s.attrib & FA_DIREC) && fstatat(s.dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             fill(blk, name, st, FA_DIREC);
+            s.dot = name;
             return 0;
         }
     }
@@ -168,6 +169,12 @@ const DirEntry* still_named(const ffblk* blk) {
 }
 
 }  // namespace detail
+
+const char* ff_real(const ffblk* blk) {
+    const Search* s = blk->ff_search.get();
+    if (!s) return "";
+    return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.c_str();
+}
 
 int findfirst(const char* pattern, ffblk* blk, int attrib) {
     blk->ff_search.reset();

@@ -31,8 +31,10 @@ struct Search {
     // The matching entries in DOS name order, and the next one to look at.
     std::vector<uint32_t> order;
     size_t next = 0;
-    // The index in table of the entry last returned; -1 for "." and "..".
+    // The index in table of the entry last returned; -1 for "." and "..",
+    // whose name is then dot.
     int64_t current = -1;
+    const char* dot = "";
 
     ~Search();
 };

@@ -9,6 +9,7 @@
 #include "engine/patterns.h"
 #include "engine/record.h"
 #include "engine/walk_state.h"
+#include "kit/text_ops.h"
 #include "report/audit.h"
 #include "report/panel.h"
 #include "shared/notice.h"
@@ -50,12 +51,6 @@ bool is_own_file(const dos::ffblk& entry) {
            work.ff_ino == entry.ff_ino;
 }
 
-void close_log() {
-    if (LOG) dos::fclose(LOG);
-    LOG = nullptr;
-    LOG_OPEN = 0;
-}
-
 // Ends the searches still in progress at every level (after ESC, or left
 // by a run that ended through the error exit).
 void end_searches() {
@@ -64,12 +59,12 @@ void end_searches() {
 
 void end_run(const char* message) {
     end_searches();
-    close_log();
+    close_audit();
     error(message);
 }
 }  // namespace
 
-void do_it() {
+bool do_it() {
     draw_panel_labels();
     end_searches();
     BLK = 0;
@@ -77,7 +72,7 @@ void do_it() {
     int found = start_level();
     if (found != 0 && errno == ENOENT) {
         end_run("'Path For Files' is invalid");
-        return;
+        return false;
     }
     write_audit_header();
 
@@ -109,7 +104,19 @@ void do_it() {
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
-    end_run("Operation completed");
+    end_run(OPERATION_COMPLETED);
+    return true;
+}
+
+RunEnd run_with_audit() {
+    kit::STRTRIM(AUDIT);
+    if (!open_audit()) {
+        error(compose_msg("Unable to create audit:", AUDIT));
+        return RunEnd::NO_AUDIT;
+    }
+    bool searched = do_it();
+    close_audit();
+    return searched ? RunEnd::SEARCHED : RunEnd::INVALID_PATH;
 }
 
 }  // namespace dalk

@@ -7,7 +7,7 @@
 #include "engine/failure.h"
 #include "engine/record.h"
 #include "engine/walk_state.h"
-#include "term/terminal.h"
+#include "dos/process_signals.h"
 #include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
@@ -39,15 +39,13 @@ bool keep_work_file(char* saved, size_t size) {
 // The file was emptied and not refilled: the new content is kept and the
 // user told where, before the error exit.
 [[noreturn]] void fail_emptied(const char* reason) {
-    if (IN) dos::fclose(IN);
-    if (OUT) dos::fclose(OUT);
-    IN = OUT = nullptr;
+    close_stream(IN);
+    close_stream(OUT);
     char saved[16];
     bool kept = keep_work_file(saved, sizeof saved);
-    term::allow_signals();
+    dos::signals::release();
     error(reason);
-    std::snprintf(MSG, sizeof MSG, "%s %s", kept ? "New content kept in:" : "New content left in:", saved);
-    fail(MSG);
+    fail(compose_msg(kept ? "New content kept in:" : "New content left in:", saved));
 }
 }  // namespace
 
@@ -68,34 +66,28 @@ void create_work_file() {
 // cannot be opened for writing, untouched.
 void copy_file_back() {
     open_box();
-    term::defer_signals();
+    dos::signals::hold();
     IN = dos::fopen(TEMP_FILE, "rb");
     if (!IN) {
-        term::allow_signals();
+        dos::signals::release();
         fail_on("Unable to open:", TEMP_FILE);
     }
     OUT = dos::frewrite_found(&FFBLK[BLK], "wb", READ_STAMP);
     if (!OUT) {
-        term::allow_signals();
+        dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
     }
     for (;;) {
         size_t n = dos::fread(BFR, 1, sizeof BFR, IN);
         if (n == 0) {
-            if (dos::ferror(IN)) {
-                std::snprintf(MSG, sizeof MSG, "%s %s", "Unable to read:", TEMP_FILE);
-                fail_emptied(MSG);
-            }
+            if (dos::ferror(IN)) fail_emptied(compose_msg("Unable to read:", TEMP_FILE));
             break;
         }
         if (dos::fwrite_text(BFR, n, OUT) < 0) fail_emptied("Write failed updating file");
     }
-    dos::fclose(IN);
-    IN = nullptr;
-    int closed = dos::fclose(OUT);
-    OUT = nullptr;
-    if (closed == -1) fail_emptied("Write failed updating file");
-    term::allow_signals();
+    close_stream(IN);
+    if (close_stream(OUT) == EOF) fail_emptied("Write failed updating file");
+    dos::signals::release();
     kit::WCLOSE();
 }
 

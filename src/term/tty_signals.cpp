@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "dos/process_signals.h"
+
 namespace term::tty {
 
 namespace {
@@ -15,17 +17,15 @@ namespace {
 // "disambiguate" flag, turns auto-wrap off and clears the screen (a terminal
 // that does not know a request may have echoed it).
 constexpr char START[] = "\x1b[>4;1m\x1b[>1u\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-// Key protocols off, default attributes, default cursor shape, cursor
-// shown, auto-wrap on.
-constexpr char RESTORE[] = "\x1b[>4;0m\x1b[<u\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h";
+// Key protocols off, default attributes, cursor shown, auto-wrap on (the
+// terminal's own cursor shape is sent after it).
+constexpr char RESTORE[] = "\x1b[>4;0m\x1b[<u\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr char CLEAR[] = "\x1b[H\x1b[2J";
-
-constexpr int TERMINATING[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT,
-                               SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int DEFERRED[] = {SIGTERM, SIGHUP, SIGINT};
 
 int tty_fd = -1;
 termios cooked_mode, raw_mode;
+// The terminal's own sequences, kept where a handler can send them.
+char start_extra[64], shape_extra[64];
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0, continued = 0;
 
@@ -49,9 +49,22 @@ void wake() {
     errno = saved;
 }
 
+void send_text(const char* s) {
+    size_t n = 0;
+    while (s[n]) ++n;
+    send(s, n);
+}
+
+void keep(char (&into)[64], const char* s) {
+    size_t n = 0;
+    for (; s[n] && n + 1 < sizeof into; ++n) into[n] = s[n];
+    into[n] = '\0';
+}
+
 void enter_raw() {
     tcsetattr(tty_fd, TCSANOW, &raw_mode);
     send(START);
+    send_text(start_extra);
 }
 
 void handle(int sig, void (*fn)(int)) {
@@ -62,7 +75,8 @@ void handle(int sig, void (*fn)(int)) {
     sigaction(sig, &sa, nullptr);
 }
 
-void on_terminate(int sig) { die_by(sig); }
+// What a signal that ends the process puts back first.
+void restore_and_clear() { restore(true); }
 
 // Job control: put the terminal back, stop; on going on, raw mode again
 // (on_continue) and a repaint from the program's loop.
@@ -97,21 +111,17 @@ void on_resize(int) {
     wake();
 }
 
-void set_deferred(int how) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : DEFERRED) sigaddset(&set, s);
-    sigprocmask(how, &set, nullptr);
-}
-
 }  // namespace
 
-bool take(int fd, const termios& cooked, const termios& raw) {
+bool take(int fd, const termios& cooked, const termios& raw, const char* start,
+          const char* restore_shape) {
     if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    keep(start_extra, start);
+    keep(shape_extra, restore_shape);
     tty_fd = fd;
     cooked_mode = cooked;
     raw_mode = raw;
-    for (int s : TERMINATING) handle(s, on_terminate);
+    dos::signals::on_termination(restore_and_clear);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_continue);
     handle(SIGWINCH, on_resize);
@@ -121,7 +131,7 @@ bool take(int fd, const termios& cooked, const termios& raw) {
 
 void give_back(bool clear_screen) {
     restore(clear_screen);
-    for (int s : TERMINATING) signal(s, SIG_DFL);
+    dos::signals::on_termination(nullptr);
     for (int s : {SIGTSTP, SIGCONT, SIGWINCH}) signal(s, SIG_DFL);
     ::close(wake_pipe[0]);
     ::close(wake_pipe[1]);
@@ -132,20 +142,12 @@ void give_back(bool clear_screen) {
 void restore(bool clear_screen) {
     if (tty_fd < 0) return;
     send(RESTORE);
+    send_text(shape_extra);
     if (clear_screen) send(CLEAR);
     tcsetattr(tty_fd, TCSAFLUSH, &cooked_mode);
 }
 
-void die_by(int sig) {
-    restore(true);
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);  // the default action was to go on (it never is for these)
-}
+void die_by(int sig) { dos::signals::take_course(sig); }
 
 int wake_fd() { return wake_pipe[0]; }
 
@@ -166,8 +168,5 @@ bool take_continued() {
     continued = 0;
     return true;
 }
-
-void defer() { set_deferred(SIG_BLOCK); }
-void allow() { set_deferred(SIG_UNBLOCK); }
 
 }  // namespace term::tty

@@ -1,18 +1,23 @@
 // The terminal's modes and the signals that must put it back: one place
 // that knows how to restore the terminal with async-signal-safe calls only,
-// so that the same restore serves the exits, termination signals, crashes
-// and job control.
+// so that the same restore serves the exits, job control and, registered
+// with the process's signals (dos/process_signals.h), every signal that
+// ends the program.
 #pragma once
 
 #include <termios.h>
 
 namespace term::tty {
 
-// Takes over the terminal fd: installs the handlers of SIGTERM, SIGHUP,
-// SIGINT, SIGQUIT, the crash signals, SIGTSTP, SIGCONT and SIGWINCH, then
-// switches to raw mode and sends the start sequences. False when the
-// self-pipe cannot be made.
-bool take(int fd, const termios& cooked, const termios& raw);
+// Takes over the terminal fd: registers its restore with the process's
+// terminating signals, installs the handlers of SIGTSTP, SIGCONT and
+// SIGWINCH, then switches to raw mode and sends the start sequences.
+// start is sent after the start sequences (the terminal's own set-up, such
+// as enabling its line-drawing set), restore_shape with the restore (the
+// cursor's own shape); both short, and kept.
+// False when the self-pipe cannot be made.
+bool take(int fd, const termios& cooked, const termios& raw, const char* start,
+          const char* restore_shape);
 // Restores the terminal (see restore) and puts the default handlers back.
 void give_back(bool clear_screen);
 
@@ -31,9 +36,5 @@ void drain_wake();
 // from a stop (the terminal is in raw mode again and was cleared).
 bool take_resized();
 bool take_continued();
-
-// Holds SIGTERM, SIGHUP and SIGINT back until allow.
-void defer();
-void allow();
 
 }  // namespace term::tty

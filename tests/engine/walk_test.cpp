@@ -12,7 +12,7 @@ namespace {
 class Walk : public EngineTest {
 protected:
     Walk() {
-        SUMMARY = 1;  // one audit line per changed file: the order of the visits
+        SUMMARY = SUMMARY_NAMES;  // one audit line per changed file: the order of the visits
         specs({"*.TXT"});
     }
 
@@ -93,7 +93,7 @@ TEST_F(Walk, EscBetweenEntriesEndsTheRun) {
 // a change both lie in the searched tree and match *.*: neither is read.
 TEST_F(Walk, PassesOverTheRunsOwnFiles) {
     specs({"*.*"});
-    SR = 1;
+    SR = SR_REPLACE;
     write_file("A.TXT", "nothing here\n");
     write_file("DALK.LOG", "an earlier ABC\n");
     write_file("Z.TXT", "ABC\n");
@@ -127,7 +127,7 @@ TEST_F(Walk, ProcessesFilesOnLongPaths) {
     }
     fs::create_directories(host);
     write_file(host + "/LAST.TXT", "ABC\n");
-    SR = 1;
+    SR = SR_REPLACE;
     run();
     std::string name = dos + "\\LAST.TXT";
     ASSERT_GT(name.size(), 200u);
