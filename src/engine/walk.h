@@ -13,4 +13,8 @@ void do_it();
 // false.
 bool run_with_audit();
 
+// Puts the engine's state back as at start-up (tests): no search in
+// progress, the patterns, the walk's levels and the record buffers empty.
+void reset_engine();
+
 }  // namespace dalk
