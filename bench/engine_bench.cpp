@@ -46,7 +46,7 @@ struct NoKeys : kit::KeySource {
     void discard_typed_ahead() override {}
 };
 
-void ignore_message(const char*) {}
+bool ignore_message(const char*, const char*) { return false; }
 void fail_exit(int code) {
     std::fprintf(stderr, "the run ended through the exit (%d): %s\n", code, dalk::MSG);
     std::exit(2);

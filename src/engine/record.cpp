@@ -86,7 +86,10 @@ void check_for_binary() {
             close_stream(IN);
             close_stream(OUT);
             ERROR_FOUND = 1;
-            error("File appears to be binary and cannot be processed");
+            // ESC as the answer stops the run too, so that a tree full of
+            // binary files is left with one key.
+            if (error("File appears to be binary and cannot be processed", PATH_FILE))
+                kit::KBPUT(kit::key::ESC);
             return;
         }
     }
@@ -102,8 +105,7 @@ void handle_file() {
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
 
-    IN = dos::fopen(PATH_FILE, "r");
-    if (IN && !dos::same_file(IN, &FFBLK[BLK])) close_stream(IN);
+    IN = dos::fopen_found(&FFBLK[BLK], "r");
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     if (SR == SR_REPLACE) create_work_file();
