@@ -54,6 +54,14 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 // The next entry of the same search: 0, or -1 (ENOENT) when there is none.
 int findnext(ffblk* blk);
+// Starts a search, as findfirst does, of the sub-directory that is the
+// current entry of the search in parent, for the entries whose names match
+// names ("*.*"). The sub-directory is reached through the directory handle
+// that the parent's search holds and the entry's real name, so no path is
+// resolved again: neither the depth of the tree nor the host's limit on
+// the length of a path matters. Only the very directory found is searched,
+// and only while its DOS name still stands for it; else -1 with ENOENT.
+int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib);
 // The host's own name of the entry that the last findfirst or findnext put
 // into blk ("." and ".." for those); empty when the search is over.
 const char* ff_real(const ffblk* blk);
@@ -160,6 +168,15 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp fstamp(const Stream* s);
+// Opens the current entry of the search in blk, a file, as fopen opens a
+// file for reading ("r", "rb"): through the directory handle the search
+// holds and the entry's real name, only when the entry still bears its DOS
+// name and the file opened is the very file found (device and inode); else
+// null with errno set (ENOENT when another file stands there now).
+Stream* fopen_found(const ffblk* blk, const char* mode);
+// frewrite of the current entry of the search in blk, reached the same way.
+Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp);
+
 // Opens a file that was read for rewriting, as fopen with mode "w" or "wb"
 // does (emptied in place), only when name still leads to the very file that
 // stamp describes and that file has not changed since. Otherwise null with

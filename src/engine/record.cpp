@@ -105,8 +105,7 @@ void handle_file() {
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
 
-    IN = dos::fopen(PATH_FILE, "r");
-    if (IN && !dos::same_file(IN, &FFBLK[BLK])) close_stream(IN);
+    IN = dos::fopen_found(&FFBLK[BLK], "r");
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     if (SR == SR_REPLACE) create_work_file();

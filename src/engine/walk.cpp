@@ -23,11 +23,21 @@ dos::ffblk FFBLK[LEVELS];
 char TEST_FILE[PATH_SIZE];
 
 namespace {
-// The search of level BLK: its path, a backslash unless the path is empty,
+// The search of level 0: its path, a backslash unless the path is empty,
 // and "*.*".
 int start_level() {
     join_path(TEST_FILE, sizeof TEST_FILE, FBLK_PATH[BLK], "*.*");
     return dos::findfirst(TEST_FILE, &FFBLK[BLK], dos::FA_DIREC);
+}
+
+// The search of a sub-directory, through the handle of its parent's search:
+// what the walk found is what it enters, at no cost that grows with depth.
+// A name that has come to stand for another directory since (a name added
+// or removed beside it moves the numbers of aliases) fails like a directory
+// that is gone.
+int start_sub_level() {
+    join_path(TEST_FILE, sizeof TEST_FILE, FBLK_PATH[BLK], "*.*");
+    return dos::findfirst_in(&FFBLK[BLK - 1], "*.*", &FFBLK[BLK], dos::FA_DIREC);
 }
 
 // The run's own files are never processed: the audit trail being written
@@ -39,16 +49,6 @@ bool is_own_file(const dos::ffblk& entry) {
     dos::ffblk work;
     return dos::findfirst(TEMP_FILE, &work, 0) == 0 && work.ff_dev == entry.ff_dev &&
            work.ff_ino == entry.ff_ino;
-}
-
-// Whether the level just started searches the directory whose entry was
-// found at the level above: its first entry, ".", is that directory itself.
-// A name that has come to stand for another directory since (a name added
-// or removed beside it moves the numbers of aliases) fails this.
-bool searches_its_entry() {
-    const dos::ffblk& dot = FFBLK[BLK];
-    const dos::ffblk& entry = FFBLK[BLK - 1];
-    return std::strcmp(dot.ff_name, ".") == 0 && dot.ff_dev == entry.ff_dev && dot.ff_ino == entry.ff_ino;
 }
 
 // Ends the searches still in progress at every level (after ESC, or left
@@ -95,12 +95,7 @@ bool do_it() {
             if (SUBS[0] == 'Y' && BLK + 1 < LEVELS) {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
-                found = start_level();
-                if (found == 0 && !searches_its_entry()) {
-                    // Passed over like a directory that is gone.
-                    FFBLK[BLK] = dos::ffblk{};
-                    found = -1;
-                }
+                found = start_sub_level();
                 continue;
             }
         } else if (test_for_inclusion() && !is_own_file(entry)) {

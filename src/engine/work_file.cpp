@@ -6,6 +6,7 @@
 
 #include "engine/failure.h"
 #include "engine/record.h"
+#include "engine/walk_state.h"
 #include "dos/process_signals.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -71,7 +72,7 @@ void copy_file_back() {
         dos::signals::release();
         fail_on("Unable to open:", TEMP_FILE);
     }
-    OUT = dos::frewrite(PATH_FILE, "wb", READ_STAMP);
+    OUT = dos::frewrite_found(&FFBLK[BLK], "wb", READ_STAMP);
     if (!OUT) {
         dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
