@@ -83,6 +83,7 @@ int RecordReader::next(const char** text) {
     *text = buf_;
     may_hold_ = true;
     const dos::Buffered b = dos::fpeek(in_);
+    start_ = b.at;
     if (b.begin == b.end || limit_ <= 1) return dos::fgets_len(buf_, limit_, in_);
     const size_t room = size_t(limit_ - 1);
     // A CR-LF line of room characters stands in room + 1 bytes.

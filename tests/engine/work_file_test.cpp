@@ -49,13 +49,23 @@ protected:
 };
 }  // namespace
 
+// While the file is copied back; it is gone afterwards.
 TEST_F(WorkFile, IsReadableByTheUserAlone) {
-    write_file("A.TXT", "nothing\n");
-    run();  // no change: the work file is left until the next form
-    struct stat st;
-    ASSERT_EQ(stat("DALK.TMP", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(read_file("DALK.TMP"), "nothing\r\n");
+    write_file("A.TXT", "ABC\n");
+    mode_t mode = 0;
+    std::string content;
+    h.display.on_change = [&] {
+        struct stat st;
+        if (test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos && stat("DALK.TMP", &st) == 0) {
+            mode = st.st_mode & 0777;
+            content = read_file("DALK.TMP");
+        }
+    };
+    run();
+    h.display.on_change = nullptr;
+    EXPECT_EQ(mode, 0600u);
+    EXPECT_EQ(content, "XYZ\r\n");
+    EXPECT_FALSE(fs::exists("DALK.TMP"));
 }
 
 TEST_F(WorkFile, APlantedSymbolicLinkIsNotFollowed) {
