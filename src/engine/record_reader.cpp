@@ -31,15 +31,23 @@ char* line_end(char* p, char* end) {
 }
 
 #if defined(__SSE2__)
-// One bit per byte of the 64 at p: set where the byte is c.
-uint64_t bytes_equal(const char* p, char c) {
-    const __m128i v = _mm_set1_epi8(c);
-    uint64_t m = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(q, v)))) << (16 * i);
-    }
-    return m;
+// The 64 bytes at p: one bit per byte for each LF and each CR; cr is 0
+// unless the block holds a CR (most blocks do not, and cost less).
+struct Block {
+    uint64_t lf, cr;
+};
+inline Block block_at(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    __m128i q[4];
+    for (int i = 0; i < 4; ++i) q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    auto bits = [](__m128i v) { return uint64_t(unsigned(_mm_movemask_epi8(v))); };
+    Block b{0, 0};
+    for (int i = 0; i < 4; ++i) b.lf |= bits(_mm_cmpeq_epi8(q[i], lf)) << (16 * i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(q[0], cr), _mm_cmpeq_epi8(q[1], cr)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(q[2], cr), _mm_cmpeq_epi8(q[3], cr)));
+    if (_mm_movemask_epi8(any))
+        for (int i = 0; i < 4; ++i) b.cr |= bits(_mm_cmpeq_epi8(q[i], cr)) << (16 * i);
+    return b;
 }
 #endif
 
@@ -53,7 +61,8 @@ struct Lines {
     long count;
     bool crs;     // a CR-LF pair stands among them
 };
-Lines whole_lines(char* begin, char* stop, size_t longest) {
+// Built twice, the faster where the processor can count bits itself.
+__attribute__((target_clones("popcnt", "default"))) Lines whole_lines(char* begin, char* stop, size_t longest) {
     Lines r{begin, 0, false};
     char* p = begin;
 #if defined(__SSE2__)
@@ -67,16 +76,16 @@ Lines whole_lines(char* begin, char* stop, size_t longest) {
         return true;
     };
     for (; stop - p > 64; p += 64) {  // the byte after the block is looked at too
-        uint64_t lf = bytes_equal(p, '\n');
-        if (uint64_t cr = bytes_equal(p, '\r')) {
+        const Block b = block_at(p);
+        if (b.cr) {
             r.crs = true;
-            const uint64_t lone = cr & ~(lf >> 1 | uint64_t(p[64] == '\n') << 63);
+            const uint64_t lone = b.cr & ~(b.lf >> 1 | uint64_t(p[64] == '\n') << 63);
             if (lone) {
-                take(lf & ((lone & -lone) - 1));  // the lines before the first lone CR
+                take(b.lf & ((lone & -lone) - 1));  // the lines before the first lone CR
                 return r;
             }
         }
-        if (!take(lf)) return r;
+        if (!take(b.lf)) return r;
     }
 #endif
     for (; p < stop; ++p) {
