@@ -38,11 +38,18 @@ public:
     // only for one given in place in which the search ahead found none.
     bool may_hold() const { return may_hold_; }
 
+    // Whether the record that next gave last ended in a CR-LF pair, which
+    // it gives as an LF. A stream in text mode has dropped every CR before
+    // the reader sees them, a binary one keeps them, so only there can a
+    // caller write the pair back.
+    bool ended_crlf() const { return ended_crlf_; }
+
 private:
     // No occurrence starts in the file's bytes [from, hit_at_), where hit_at_
     // is the first one that lies whole in the buffer as searched, or the
     // buffer's end (searched_end_) when none does.
     void search_from(const dos::Buffered& b, char* from);
+    int read_into_buf();
 
     dos::Stream* in_;
     char* buf_;
@@ -52,6 +59,7 @@ private:
     long hit_at_ = -1;
     long searched_end_ = -1;
     bool may_hold_ = true;
+    bool ended_crlf_ = false;
 };
 
 }  // namespace dalk

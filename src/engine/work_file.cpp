@@ -52,15 +52,19 @@ bool keep_work_file(char* saved, size_t size) {
 // "wx" removes a left-over work file and creates the new one exclusively.
 // When something else stands under the name (a symbolic link), it is
 // removed, as each form removes it, and never followed.
+// With line ends kept it is written as bytes, each record with its own
+// line end.
 void create_work_file() {
-    OUT = dos::fopen(TEMP_FILE, "wx");
-    if (!OUT && dos::unlink(TEMP_FILE) == 0) OUT = dos::fopen(TEMP_FILE, "wx");
+    const char* mode = KEEP_ENDS ? "wxb" : "wx";
+    OUT = dos::fopen(TEMP_FILE, mode);
+    if (!OUT && dos::unlink(TEMP_FILE) == 0) OUT = dos::fopen(TEMP_FILE, mode);
     if (!OUT) fail_on("Unable to create:", TEMP_FILE);
 }
 
 // The work file holds text-mode output only (CR-LF line ends, no lone CR,
 // no Ctrl-Z), so copying its bytes in blocks gives exactly the bytes that a
-// copy record by record through two text streams would give. Only the file
+// copy record by record through two text streams would give; with line
+// ends kept, it holds the new file's bytes as they are. Only the file
 // that was read is emptied, and only as it was read: a file gone, replaced
 // or changed since it was opened (grown, cut, written) fails as one that
 // cannot be opened for writing, untouched.
