@@ -10,7 +10,8 @@
 // With a search string that the text mode cannot change (no CR, no LF),
 // the search runs ahead over the stream's buffer, once per buffer rather
 // than once per record, so that a record given in place is known to hold
-// no occurrence without being looked at.
+// no occurrence without being looked at, and the records between two
+// possible occurrences can be taken as one span.
 #pragma once
 
 #include "dos/dos.h"
@@ -20,9 +21,12 @@ namespace dalk {
 
 class RecordReader {
 public:
-    // Records of at most limit - 1 characters from in (a text stream); one
-    // that is not given in place is stored in buf (limit bytes).
-    RecordReader(dos::Stream* in, char* buf, int limit) : in_(in), buf_(buf), limit_(limit) {}
+    // Records of at most limit - 1 characters from in (a text stream, or a
+    // binary one with keep_crs: a span then gives its bytes with their CRs,
+    // for line ends that are kept); one that is not given in place is
+    // stored in buf (limit bytes).
+    RecordReader(dos::Stream* in, char* buf, int limit, bool keep_crs = false)
+        : in_(in), buf_(buf), limit_(limit), keep_crs_(keep_crs) {}
 
     // Runs the search for change's string ahead (folded: letter case not
     // significant), unless the string holds a CR or an LF.
@@ -44,6 +48,15 @@ public:
     // caller write the pair back.
     bool ended_crlf() const { return ended_crlf_; }
 
+    // Takes at once the records that follow in the stream's buffer and that
+    // the search ahead knows to hold no occurrence: whole lines, each a
+    // record of its own (no longer than the limit), up to the first line
+    // that may hold one or that does not end in the buffer. Their number;
+    // 0 when the next record is for next() (and without a search ahead).
+    // With for_copy, *text and *bytes give the records as the text mode
+    // reads them (their CRs dropped in place), one after the other.
+    long take_span(bool for_copy, const char** text, size_t* bytes);
+
 private:
     // No occurrence starts in the file's bytes [from, hit_at_), where hit_at_
     // is the first one that lies whole in the buffer as searched, or the
@@ -60,6 +73,7 @@ private:
     long searched_end_ = -1;
     bool may_hold_ = true;
     bool ended_crlf_ = false;
+    bool keep_crs_;
 };
 
 }  // namespace dalk
