@@ -1,7 +1,9 @@
 #include "dialogue/exits.h"
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "engine/work_file.h"
 #include "term/terminal.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -18,6 +20,7 @@ void close_stream(dos::Stream*& s) {
 [[noreturn]] void end_program(int code) {
     close_down();
     term::stop(true);
+    print_work_file_notes(stderr);
     std::exit(code);
 }
 }  // namespace

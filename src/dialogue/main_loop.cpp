@@ -8,6 +8,7 @@
 #include "dialogue/param_form.h"
 #include "engine/patterns.h"
 #include "engine/walk.h"
+#include "engine/work_file.h"
 #include "help/help.h"
 #include "kit/help_category.h"
 #include "kit/text_ops.h"
@@ -63,7 +64,7 @@ void start_up() {
 
 void cycle() {
     kit::SHOWCUR();
-    dos::unlink(TEMP_FILE);
+    keep_left_over_work_files();
     zero_counters();
     int abandoned = read_form();
     kit::HIDECUR();

@@ -25,17 +25,19 @@ int fail(int error) {
 
 // An existing entry. "w" empties the file in place (it keeps its inode,
 // owner, permissions and links) once it is known to be a writable regular
-// file and, for a rewrite, the very file expected, unchanged.
+// file; a rewrite opens only the very file expected, unchanged.
 int open_existing(const std::string& path, unsigned char type, const detail::Mode& m,
                   const FileStamp* expected, struct stat& st) {
     if (type != DT_REG && type != DT_UNKNOWN) return fail(EACCES);
-    int flags = (m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
+    // A rewrite reads the file back through the same descriptor and empties
+    // it only when the caller has made ready (fempty).
+    int flags = (expected ? O_RDWR : m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
     detail::HostFd fd(detail::open_no_links(path.c_str(), flags));
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) return fail(EACCES);
     if (m.write && (st.st_mode & 0222) == 0) return fail(EACCES);
     if (expected && detail::stamp_of(st) != *expected) return fail(EBUSY);
-    if (m.write && !m.append && ftruncate(fd.get(), 0) != 0) return -1;
+    if (m.write && !m.append && !expected && ftruncate(fd.get(), 0) != 0) return -1;
     return fd.release();
 }
 

@@ -155,7 +155,6 @@ void handle_file() {
     }
     if (SR == 1 && CNT_CHG > 0) {
         copy_file_back();
-        dos::unlink(TEMP_FILE);
     }
 }
 

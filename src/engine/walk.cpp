@@ -9,6 +9,7 @@
 #include "engine/patterns.h"
 #include "engine/record.h"
 #include "engine/walk_state.h"
+#include "engine/work_file.h"
 #include "report/audit.h"
 #include "report/panel.h"
 #include "shared/notice.h"
@@ -30,15 +31,9 @@ int start_level() {
 }
 
 // The run's own files are never processed: the audit trail being written
-// and the work file in the current directory (left by a file without a
-// change), both recognised by device and inode.
-bool is_own_file(const dos::ffblk& entry) {
-    if (LOG && dos::same_file(LOG, &entry)) return true;
-    if (std::strcmp(entry.ff_name, TEMP_FILE) != 0) return false;
-    dos::ffblk work;
-    return dos::findfirst(TEMP_FILE, &work, 0) == 0 && work.ff_dev == entry.ff_dev &&
-           work.ff_ino == entry.ff_ino;
-}
+// and the work files in the current directory, recognised by device and
+// inode.
+bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
 
 // Whether the level just started searches the directory whose entry was
 // found at the level above: its first entry, ".", is that directory itself.
@@ -114,6 +109,7 @@ void do_it() {
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
+    remove_work_file();
     end_run("Operation completed");
 }
 
