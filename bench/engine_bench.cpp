@@ -46,7 +46,7 @@ struct NoKeys : kit::KeySource {
     void discard_typed_ahead() override {}
 };
 
-void ignore_message(const char*) {}
+bool ignore_message(const char*, const char*) { return false; }
 void fail_exit(int code) {
     std::fprintf(stderr, "the run ended through the exit (%d): %s\n", code, dalk::MSG);
     std::exit(2);
@@ -70,11 +70,7 @@ double run_engine(const char* path, int16_t action, const char* cse) {
     std::strcpy(dalk::CSE, cse);
     std::strcpy(dalk::AUDIT, "DALK.LOG");
     auto start = std::chrono::steady_clock::now();
-    dalk::LOG = dos::fopen(dalk::AUDIT, "at");
-    dalk::LOG_OPEN = dalk::LOG ? 1 : 0;
-    dalk::do_it();
-    if (dalk::LOG) dos::fclose(dalk::LOG);
-    dalk::LOG = nullptr;
+    dalk::run_with_audit();
     return bench::seconds_since(start);
 }
 
@@ -123,7 +119,7 @@ int main(int argc, char** argv) {
     long ours_changed = 0, ours_changed_i = 0, replaced = 0;
     Pair search = in_turn(
         [&] {
-            double t = run_engine("TREE", 0, "Y");
+            double t = run_engine("TREE", dalk::SR_SEARCH, "Y");
             ours_changed = dalk::TOT_CHG;
             return t;
         },
@@ -131,15 +127,15 @@ int main(int argc, char** argv) {
     long grep_lines = bench::grep_total("grep.out");
     if (profiling) {
         bench::report(34, "Search (case significant)", search.ours, search.theirs, "grep -c");
-        if (std::getenv("DALK_BENCH_REPLACE")) std::printf("replace %.3f s\n", run_engine("TREE", 1, "Y"));
+        if (std::getenv("DALK_BENCH_REPLACE")) std::printf("replace %.3f s\n", run_engine("TREE", dalk::SR_REPLACE, "Y"));
         fs::current_path("/");
         fs::remove_all(work);
         return 0;
     }
-    Pair simulate = in_turn([] { return run_engine("TREE", 2, "Y"); }, grep_run(""));
+    Pair simulate = in_turn([] { return run_engine("TREE", dalk::SR_SIMULATE, "Y"); }, grep_run(""));
     Pair search_i = in_turn(
         [&] {
-            double t = run_engine("TREE", 0, "N");
+            double t = run_engine("TREE", dalk::SR_SEARCH, "N");
             ours_changed_i = dalk::TOT_CHG;
             return t;
         },
@@ -149,7 +145,7 @@ int main(int argc, char** argv) {
     Pair replace = in_turn(
         [&] {
             std::system("rm -rf OURS && cp -r TREE OURS");
-            double t = run_engine("OURS", 1, "Y");
+            double t = run_engine("OURS", dalk::SR_REPLACE, "Y");
             replaced = dalk::TOT_CHG;
             return t;
         },

@@ -1,16 +1,22 @@
 // The whole program measured as a user runs it: build/dalk in a real
 // pseudo-terminal (read back through libvterm), the form filled in by
-// keystrokes, a Search run and a Replace run over the generated tree, each
-// timed from the key that completes the form until "Operation completed"
-// shows; next to grep -c and sed -i doing the same work on the same files.
-// Prints the time ratios (ours / theirs) and the machine's core count.
+// keystrokes ("*.*", the audit trail in detail), a Search run and a Replace
+// run over each shape of tree (shapes.h), each timed from the key that
+// completes the form until "Operation completed" shows; next to grep -rcF,
+// rg (when installed) and sed -i doing the same work on the same files.
+// Prints per shape the times, the ratios (ours / theirs), the time per file
+// and the program's peak memory (its VmHWM when the run has ended).
 //
-// The program runs with its audit trail, in detail, as the form offers it.
 // Each time is the best of three runs, ours and theirs in turn (the machine
 // may be shared); every Replace run, ours and sed's, works on a fresh copy
-// of the tree.
+// of the tree. Everything runs single-threaded (rg with -j1).
 //
-// Usage: program_bench [megabytes, default 200]
+// Usage: program_bench [SHAPE...]   (default: every shape)
+// DALK_BENCH_SCALE=0.1 scales every shape's file count or size (default 1).
+// DALK_BENCH_AUDIT=DIR keeps each shape's audit trails there
+// (SHAPE-search.log, SHAPE-replace.log) to compare them between builds.
+// DALK_BENCH_PROGRAM=FILE runs that program instead of the built one (an
+// older build, or a script that runs it under strace -c).
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,11 +27,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pty/form_entry.h"
 #include "pty/pty_harness.h"
 #include "measure.h"
-#include "tree_gen.h"
+#include "shapes.h"
 
 namespace fs = std::filesystem;
 
@@ -44,9 +51,18 @@ long panel_count(const pty::VtScreen& screen, const std::string& label) {
     return -1;
 }
 
+// The peak resident memory of a running process, in KiB.
+long peak_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
 struct Run {
     double seconds = -1;
     long changed = -1;  // the panel's total of records changed
+    long peak = -1;     // KiB
 };
 
 // One run of the program in the work directory: the form filled in, the
@@ -55,12 +71,13 @@ struct Run {
 Run run_program(const std::string& work, const std::string& path, pty::Entries::Action action) {
     pty::Options options;
     options.cwd = work;
+    if (const char* program = std::getenv("DALK_BENCH_PROGRAM")) options.binary = program;
     pty::Program p(options);
     Run run;
     if (!p.wait_for_text("[ESC]=Exit")) return run;
     pty::Entries e;
     e.path = path;
-    e.specs = {"*.TXT", "*.C"};
+    e.specs = {"*.*"};
     e.search = LITERAL;
     e.action = action;
     e.replacement = NEW_TEXT;
@@ -72,6 +89,7 @@ Run run_program(const std::string& work, const std::string& path, pty::Entries::
     }
     run.seconds = bench::seconds_since(start);
     run.changed = panel_count(p.screen(), "Total Records Changed:");
+    run.peak = peak_kib(p.pid());
     p.send_key("Enter");
     p.wait_until([&] { return !p.screen().contains("Operation completed"); });
     p.send_key("ESC");
@@ -79,76 +97,144 @@ Run run_program(const std::string& work, const std::string& path, pty::Entries::
     return run;
 }
 
-// The best of three runs of each, taken in turn: ours, theirs.
-void best_of_three(const std::function<double()>& ours, double& ours_best, const std::function<double()>& theirs,
-                   double& theirs_best) {
-    ours_best = theirs_best = 1e9;
+struct Best {
+    double seconds = 1e9;
+    void take(double s) { seconds = std::min(seconds, s); }
+};
+
+struct Figures {
+    std::string shape;
+    size_t files = 0;
+    double search = 0, grep = 0, rg = 0, replace = 0, sed = 0;
+    long peak = 0;
+};
+
+void keep_audit(const char* shape, const char* run) {
+    const char* dir = std::getenv("DALK_BENCH_AUDIT");
+    if (!dir) return;
+    fs::create_directories(dir);
+    std::error_code ec;
+    fs::copy_file("DALK.LOG", fs::path(dir) / (std::string(shape) + "-" + run + ".log"),
+                  fs::copy_options::overwrite_existing, ec);
+}
+
+// Measures one shape in the work directory; false when the runs or the
+// counts disagree.
+bool measure(const bench::Shape& shape, double scale, const std::string& work, bool have_rg, Figures& f) {
+    const std::string top = shape.name;
+    bench::Built built = bench::build(shape, scale, LITERAL);
+    f.shape = top;
+    f.files = built.files;
+    std::printf("%s: %s; %zu files, %.1f MB\n", top.c_str(), shape.what, built.files, built.bytes / 1048576.0);
+    std::fflush(stdout);
+
+    const std::string grep = std::string("LC_ALL=C grep -rcF ") + LITERAL + " ";
+    const std::string rg = std::string("rg -j1 -c -F --no-ignore ") + LITERAL + " ";
+    // Output to a file, not to /dev/null, where grep stops at the first
+    // match of each file. Both sides start with the files cached.
+    bench::run_shell(grep + top + " > grep.out");
+
+    bool ok = true;
+    Best search, grep_t, rg_t, replace, sed;
+    long searched_changed = -1, replaced = -1;
     for (int i = 0; i < 3; ++i) {
-        ours_best = std::min(ours_best, ours());
-        theirs_best = std::min(theirs_best, theirs());
+        fs::remove("DALK.LOG");
+        Run r = run_program(work, top, pty::Entries::SEARCH);
+        ok = ok && r.seconds > 0;
+        search.take(r.seconds);
+        searched_changed = r.changed;
+        f.peak = std::max(f.peak, r.peak);
+        grep_t.take(bench::run_shell(grep + top + " > grep.out"));
+        if (have_rg) rg_t.take(bench::run_shell(rg + top + " > rg.out"));
+    }
+    keep_audit(shape.name, "search");
+    long grep_lines = bench::grep_total("grep.out");
+
+    for (int i = 0; i < 3; ++i) {
+        fs::remove("DALK.LOG");
+        bench::run_shell("rm -rf OURS && cp -a " + top + " OURS");
+        Run r = run_program(work, "OURS", pty::Entries::REPLACE);
+        ok = ok && r.seconds > 0;
+        replace.take(r.seconds);
+        replaced = r.changed;
+        f.peak = std::max(f.peak, r.peak);
+        bench::run_shell("rm -rf SEDS && cp -a " + top + " SEDS");
+        sed.take(bench::run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
+                                  NEW_TEXT + "/g' {} +"));
+    }
+    keep_audit(shape.name, "replace");
+    bench::run_shell(grep + "OURS > grep.out || true");  // none found: status 1
+    long left = bench::grep_total("grep.out");
+
+    f.search = search.seconds;
+    f.grep = grep_t.seconds;
+    f.rg = have_rg ? rg_t.seconds : 0;
+    f.replace = replace.seconds;
+    f.sed = sed.seconds;
+    std::printf("  records changed: ours %ld (Search) / %ld (Replace); grep lines %ld; left after Replace %ld\n",
+                searched_changed, replaced, grep_lines, left);
+    if (shape.generated && (searched_changed != grep_lines || replaced != grep_lines || left != 0)) {
+        std::printf("  the counts disagree\n");
+        ok = false;
+    }
+    bench::run_shell("rm -rf OURS SEDS " + top);
+    return ok;
+}
+
+void print_table(const std::vector<Figures>& all, bool have_rg) {
+    std::printf("\n| shape | files | DALK Search | grep -rcF | %s | Search / grep | %s | DALK Replace | sed -i | "
+                "Replace / sed | us per file | peak memory |\n",
+                have_rg ? "rg -j1" : "rg", have_rg ? "Search / rg" : "");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const Figures& f : all) {
+        char rg[32] = "", rg_ratio[32] = "";
+        if (have_rg) {
+            std::snprintf(rg, sizeof rg, "%.3f s", f.rg);
+            std::snprintf(rg_ratio, sizeof rg_ratio, "%.2f", f.search / f.rg);
+        }
+        std::printf("| %s | %zu | %.3f s | %.3f s | %s | %.2f | %s | %.3f s | %.3f s | %.2f | %.1f | %.1f MB |\n",
+                    f.shape.c_str(), f.files, f.search, f.grep, rg, f.search / f.grep, rg_ratio, f.replace, f.sed,
+                    f.replace / f.sed, f.search * 1e6 / static_cast<double>(f.files), f.peak / 1024.0);
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+    const char* scale_text = std::getenv("DALK_BENCH_SCALE");
+    const double scale = scale_text ? std::atof(scale_text) : 1.0;
+    std::vector<const bench::Shape*> chosen;
+    for (const bench::Shape& s : bench::shapes())
+        if (argc == 1 || std::find_if(argv + 1, argv + argc, [&](const char* a) { return s.name == std::string(a); }) !=
+                             argv + argc)
+            chosen.push_back(&s);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "usage: program_bench [SHAPE...]; shapes:");
+        for (const bench::Shape& s : bench::shapes()) std::fprintf(stderr, " %s", s.name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    const bool have_rg = std::system("command -v rg > /dev/null") == 0;
+
     char tmpl[] = "/tmp/dalk-program-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string work = tmpl;
     fs::current_path(work);
+    std::printf("scale %.2f; %ld cores (nproc); the program and the tools single-threaded%s\n", scale,
+                sysconf(_SC_NPROCESSORS_ONLN), have_rg ? "" : "; rg not installed");
 
-    bench::Tree tree;
-    bench::generate("TREE", megabytes, LITERAL, tree);
-    std::printf("tree: %zu files, %zu lines, %.1f MB; %ld cores (nproc); the program and the tools "
-                "single-threaded\n",
-                tree.files, tree.lines, tree.bytes / 1048576.0, sysconf(_SC_NPROCESSORS_ONLN));
-
-    const std::string grep = "LC_ALL=C grep -r -c --include='*.TXT' --include='*.C' ";
-    // Both sides start with the files cached. (Output to a file, not to
-    // /dev/null, where grep stops at the first match of each file.)
-    bench::run_shell(grep + LITERAL + " TREE > grep.out");
-
-    long searched_changed = -1;
-    double search, grep_c;
-    best_of_three(
-        [&] {
-            fs::remove("DALK.LOG");
-            Run r = run_program(work, "TREE", pty::Entries::SEARCH);
-            searched_changed = r.changed;
-            return r.seconds;
-        },
-        search, [&] { return bench::run_shell(grep + LITERAL + " TREE > grep.out"); }, grep_c);
-    long grep_lines = bench::grep_total("grep.out");
-
-    long replaced = -1;
-    double replace, sed;
-    best_of_three(
-        [&] {
-            fs::remove("DALK.LOG");
-            bench::run_shell("rm -rf OURS && cp -r TREE OURS");
-            Run r = run_program(work, "OURS", pty::Entries::REPLACE);
-            replaced = r.changed;
-            return r.seconds;
-        },
-        replace,
-        [&] {
-            bench::run_shell("rm -rf SEDS && cp -r TREE SEDS");
-            return bench::run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
-                             NEW_TEXT + "/g' {} +");
-        },
-        sed);
-    bench::run_shell(grep + LITERAL + " OURS > grep.out || true");  // none found: status 1
-    long left = bench::grep_total("grep.out");
-
-    bench::report(10, "Search", search, grep_c, "grep -c");
-    bench::report(10, "Replace", replace, sed, "sed -i");
-    std::printf("records changed: ours %ld (Search) / %ld (Replace); grep lines %ld; left after Replace %ld\n",
-                searched_changed, replaced, grep_lines, left);
+    bool ok = true;
+    std::vector<Figures> all;
+    for (const bench::Shape* s : chosen) {
+        Figures f;
+        ok = measure(*s, scale, work, have_rg, f) && ok;
+        all.push_back(f);
+        std::fflush(stdout);
+    }
+    print_table(all, have_rg);
 
     fs::current_path("/");
     fs::remove_all(work);
-    bool agree = search > 0 && replace > 0 && searched_changed == grep_lines && replaced == grep_lines && left == 0;
-    if (!agree) std::printf("the runs or the counts disagree\n");
-    return agree ? 0 : 1;
+    if (!ok) std::printf("the runs or the counts disagree\n");
+    return ok ? 0 : 1;
 }

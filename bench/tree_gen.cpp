@@ -11,18 +11,6 @@ namespace fs = std::filesystem;
 namespace bench {
 
 namespace {
-// xorshift64*: the same tree on every machine.
-struct Random {
-    uint64_t s = 0x9E3779B97F4A7C15ull;
-    uint64_t next() {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return s * 0x2545F4914F6CDD1Dull;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-};
-
 const char* const WORDS[] = {
     "the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was", "on", "be",
     "at", "by", "this", "had", "not", "are", "but", "from", "or", "have", "an", "they", "which",
@@ -44,11 +32,11 @@ const char* const WORDS[] = {
 constexpr int WORD_COUNT = sizeof WORDS / sizeof WORDS[0];
 
 // One line of mostly 20 to 120 bytes (sometimes up to 7000), holding the
-// literal about once in 50 lines.
-void make_line(Random& r, const char* literal, std::string& line) {
+// literal about once in 50 lines (always when dense).
+void make_line(Random& r, const char* literal, bool dense, std::string& line) {
     line.clear();
     size_t target = r.below(400) == 0 ? 1000 + r.below(6000) : 20 + r.below(101);
-    bool with_literal = r.below(50) == 0;
+    bool with_literal = r.below(50) == 0 || dense;
     size_t literal_at = with_literal ? r.below(static_cast<int>(target)) : SIZE_MAX;
     while (line.size() < target) {
         if (line.size() >= literal_at) {
@@ -64,6 +52,18 @@ void make_line(Random& r, const char* literal, std::string& line) {
 
 }  // namespace
 
+size_t append_text(Random& r, size_t size, const char* literal, bool crlf, bool dense, std::string& text) {
+    std::string line;
+    size_t lines = 0;
+    while (text.size() < size) {
+        make_line(r, literal, dense, line);
+        text += line;
+        text += crlf ? "\r\n" : "\n";
+        ++lines;
+    }
+    return lines;
+}
+
 void generate(const fs::path& top, size_t megabytes, const char* literal, Tree& tree) {
     Random r;
     std::vector<fs::path> dirs{top};
@@ -72,7 +72,7 @@ void generate(const fs::path& top, size_t megabytes, const char* literal, Tree& 
     for (const auto& d : dirs) fs::create_directories(d);
     const size_t goal = megabytes << 20;
     const size_t per_file = 50 << 10;  // on average: 4,000 files in 200 MB
-    std::string line, text;
+    std::string text;
     for (size_t n = 0; tree.bytes < goal; ++n) {
         const fs::path& dir = dirs[n % dirs.size()];
         char name[16];
@@ -80,12 +80,7 @@ void generate(const fs::path& top, size_t megabytes, const char* literal, Tree& 
         const bool crlf = n % 2 == 1;
         const size_t size = per_file / 4 + r.below(static_cast<int>(per_file * 3 / 2));
         text.clear();
-        while (text.size() < size) {
-            make_line(r, literal, line);
-            text += line;
-            text += crlf ? "\r\n" : "\n";
-            ++tree.lines;
-        }
+        tree.lines += append_text(r, size, literal, crlf, false, text);
         std::ofstream(dir / name, std::ios::binary) << text;
         tree.bytes += text.size();
         ++tree.files;

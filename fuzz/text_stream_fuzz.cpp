@@ -1,28 +1,31 @@
-// The text-stream reader against a reference model of the DOS text mode.
+// The text streams, and the engine's record reader over them, against a
+// reference model of the DOS text mode.
 // The input: a flags byte (bit 0 binary mode, bit 1 fgets_len instead of
 // fgets, bit 2 a filler line first, so that the text starts just before the
-// end of the stream's first 64 KiB buffer, bit 3 fgets_view with the search
-// for "ab" run ahead, instead of both), two bytes for how far before
-// that end (0 to 1023 bytes), a count of limits and the limits (one byte
-// each, read as -2 to 253), then the file's bytes.
+// end of the stream's first 64 KiB buffer, bit 3 the records read through
+// record readers, one per limit, with the search for "ab" run ahead,
+// instead of both; with bit 0 clear), two bytes for how far before that end
+// (0 to 1023 bytes), a count of limits and the limits (one byte each, read
+// as -2 to 253), then the file's bytes.
 //
 // The model: in text mode every CR is dropped and the first Ctrl-Z ends the
 // text; binary mode keeps the bytes as they are. One read with limit L
 // stores at most L - 1 characters up to and including an LF, and a zero
 // after them; fgets returns null only when nothing was read (or L <= 0),
-// fgets_len how many characters it stored; fgets_view the same characters,
-// in its buffer or in place, and a record that holds "ab" may hold an
-// occurrence (one read in place exactly when it holds one). In binary mode
-// ftell is the
-// position reached, and a first limit of -2 is instead an fseek back to
-// half of what was read of the input's part. Each buffer is exactly L bytes
-// on the heap, so that ASan sees a byte written past it.
+// fgets_len how many characters it stored; a record reader the same
+// characters, in its buffer or in place, and a record that holds "ab" may
+// hold an occurrence (one given in place exactly when it holds one). In
+// binary mode ftell is the position reached, and a first limit of -2 is
+// instead an fseek back to half of what was read of the input's part. Each
+// buffer is exactly L bytes on the heap, so that ASan sees a byte written
+// past it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -32,6 +35,8 @@
 
 #include "fuzz_support.h"
 #include "dos/dos.h"
+#include "engine/record_reader.h"
+#include "engine/replace.h"
 
 namespace {
 
@@ -69,7 +74,7 @@ Read model_read(const std::string& text, size_t& at, int limit) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     uint8_t flags = in.ConsumeIntegral<uint8_t>();
-    bool binary = flags & 1, counted = flags & 2, straddle = flags & 4, view = flags & 8;
+    bool binary = flags & 1, counted = flags & 2, straddle = flags & 4, view = (flags & 8) && !binary;
     size_t before_end = in.ConsumeIntegral<uint16_t>() % 1024;
     std::vector<int> limits(in.ConsumeIntegralInRange<size_t>(1, 8));
     for (int& l : limits) l = int(in.ConsumeIntegral<uint8_t>()) - 2;
@@ -88,15 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s != nullptr);
     // The filler holds no CR and no Ctrl-Z: only the input's part needs the model.
     std::string text = file.substr(0, file.size() - content.size()) + model_text(content, binary);
+    // Readers that share the stream, each with its own buffer and its own
+    // knowledge of the search ahead.
+    const dalk::Change ab("ab", "");
+    std::vector<std::unique_ptr<char[]>> reader_bufs(limits.size());
+    std::vector<std::optional<dalk::RecordReader>> readers(limits.size());
     if (view) {
-        dos::search_ahead(
-            s,
-            [](const char* from, const char* end, const void*) -> const char* {
-                for (const char* p = from; p + 1 < end; ++p)
-                    if (p[0] == 'a' && p[1] == 'b') return p;
-                return nullptr;
-            },
-            nullptr);
+        for (size_t i = 0; i < limits.size(); ++i) {
+            reader_bufs[i] = std::make_unique<char[]>(limits[i] > 0 ? size_t(limits[i]) : 1);
+            readers[i].emplace(s, reader_bufs[i].get(), limits[i]);
+            readers[i]->search_ahead(ab, false);
+        }
     }
     size_t at = 0;
     if (straddle) {
@@ -120,31 +127,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         Read want = model_read(text, at, limit);
         size_t room = limit > 0 ? size_t(limit) : 1;
-        auto buf = std::make_unique<char[]>(room);
-        std::memset(buf.get(), '#', room);
+        auto own_buf = std::make_unique<char[]>(room);
+        char* const buf = view ? reader_bufs[call % limits.size()].get() : own_buf.get();
+        std::memset(buf, '#', room);
         size_t got;
-        const char* shown = buf.get();
+        const char* shown = buf;
         if (view) {
-            int n = dos::fgets_view(&shown, buf.get(), limit, s);
+            dalk::RecordReader& reader = *readers[call % limits.size()];
+            int n = reader.next(&shown);
             FUZZ_CHECK(n >= 0);
             got = size_t(n);
             const bool holds = std::string_view(shown, got).find("ab") != std::string_view::npos;
-            FUZZ_CHECK(dos::may_hold(s) == holds || (shown == buf.get() && dos::may_hold(s)));
+            FUZZ_CHECK(reader.may_hold() == holds || (shown == buf && reader.may_hold()));
         } else if (counted) {
-            int n = dos::fgets_len(buf.get(), limit, s);
+            int n = dos::fgets_len(buf, limit, s);
             FUZZ_CHECK(n >= 0);
             got = size_t(n);
         } else {
-            char* r = dos::fgets(buf.get(), limit, s);
+            char* r = dos::fgets(buf, limit, s);
             FUZZ_CHECK((r == nullptr) == want.null);
-            FUZZ_CHECK(r == nullptr || r == buf.get());
+            FUZZ_CHECK(r == nullptr || r == buf);
             got = r ? std::strlen(r) : 0;
             // A NUL byte read ends what the result shows of the line.
             FUZZ_CHECK(got == std::string(want.chars.c_str()).size());
         }
         if (counted || view) FUZZ_CHECK(got == want.chars.size());
         FUZZ_CHECK(std::memcmp(shown, want.chars.data(), want.chars.size()) == 0);
-        if (shown != buf.get()) FUZZ_CHECK(buf[0] == '#');  // read in place: its buffer untouched
+        if (shown != buf) FUZZ_CHECK(buf[0] == '#');  // read in place: its buffer untouched
         else if (limit > 0) FUZZ_CHECK(buf[want.chars.size()] == 0);
         else FUZZ_CHECK(buf[0] == '#');
         if (binary) FUZZ_CHECK(dos::ftell(s) == long(at));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/work_file.h"
 #include "term/terminal.h"
@@ -12,18 +13,39 @@
 namespace dalk {
 
 namespace {
-void close_stream(dos::Stream*& s) {
-    if (s) dos::fclose(s);
-    s = nullptr;
+constexpr int ESC_CHAR = 0x1B, CTRL_C_CHAR = 0x03;
+
+// The text of the last message box, printed again after the error exit has
+// cleared the screen, so that the reason survives it.
+char last_message[sizeof MSG];
+
+bool show_message(const char* text, const char*) {
+    std::snprintf(last_message, sizeof last_message, "%s", text);
+    int answer = message_box(text);
+    return answer == ESC_CHAR || answer == CTRL_C_CHAR;
 }
 
 [[noreturn]] void end_program(int code) {
     close_down();
     term::stop(true);
     print_work_file_notes(stderr);
+    if (code != 0 && last_message[0]) print_message_line(last_message);
     std::exit(code);
 }
+// The length of a text without its trailing blanks.
+int unpadded(const char* text) {
+    int n = static_cast<int>(std::strlen(text));
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n;
+}
 }  // namespace
+
+void print_message_line(const char* text, const char* subject) {
+    if (subject)
+        std::fprintf(stderr, "dalk: %.*s: %.*s\n", unpadded(text), text, unpadded(subject), subject);
+    else
+        std::fprintf(stderr, "dalk: %.*s\n", unpadded(text), text);
+}
 
 void close_down() {
     close_stream(LOG);
@@ -34,6 +56,6 @@ void close_down() {
     kit::SHOWCUR();
 }
 
-void install_exits() { install_notice_hooks({message_box, end_program}); }
+void install_exits() { install_notice_hooks({show_message, end_program}); }
 
 }  // namespace dalk

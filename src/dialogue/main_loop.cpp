@@ -31,7 +31,15 @@ void draw_footer() {
     kit::WPRINTS(0, 69, 79, "[ESC]=Exit");
 }
 
-void set_initial_texts() {
+void draw_form_rules() {
+    for (int r : {0, 3, 6, 9, 12, 14, 19}) kit::WHLINE(r, 0, 79, 0, 31);
+    kit::WVLINE(0, 0, 20, 0, 31);
+    kit::WVLINE(0, 79, 20, 0, 31);
+}
+
+}  // namespace
+
+void set_initial_values() {
     std::strcpy(SUBS, "Y");
     std::strcpy(CSE, "Y");
     std::strcpy(ACTION, sr_text[SR]);
@@ -39,14 +47,10 @@ void set_initial_texts() {
     std::strcpy(AUDIT, "DALK.LOG");
 }
 
-void draw_form_rules() {
-    for (int r : {0, 3, 6, 9, 12, 14, 19}) kit::WHLINE(r, 0, 79, 0, 31);
-    kit::WVLINE(0, 0, 20, 0, 31);
-    kit::WVLINE(0, 79, 20, 0, 31);
+void begin_turn() {
+    keep_left_over_work_files();
+    CNT_FND = CNT_PRO = CNT_CHG = TOT_PRO = TOT_CHG = TOT_FIL = 0;
 }
-
-void zero_counters() { CNT_FND = CNT_PRO = CNT_CHG = TOT_PRO = TOT_CHG = TOT_FIL = 0; }
-}  // namespace
 
 void start_up() {
     kit::CLRSCRN();
@@ -58,34 +62,28 @@ void start_up() {
     kit::WHELPPCAT(1);
     draw_footer();
     kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
-    set_initial_texts();
+    set_initial_values();
     draw_form_rules();
 }
 
 void cycle() {
     kit::SHOWCUR();
-    keep_left_over_work_files();
-    zero_counters();
+    begin_turn();
     int abandoned = read_form();
     kit::HIDECUR();
     if (abandoned == 1) normal_exit();
+    check_and_run();
+}
+
+Outcome check_and_run() {
     compile_specs();
-    if (!check_parameters()) return;
-    kit::STRTRIM(AUDIT);
-    LOG_OPEN = 0;
-    if (AUDIT[0] != '\0') {
-        LOG = dos::fopen(AUDIT, "at");
-        if (!LOG) {
-            std::snprintf(MSG, sizeof MSG, "%s %s", "Unable to create audit:", AUDIT);
-            error(MSG);
-            return;
-        }
-        LOG_OPEN = 1;
+    if (!check_parameters()) return Outcome::REFUSED;
+    switch (run_with_audit()) {
+    case RunEnd::NO_AUDIT: return Outcome::NO_AUDIT;
+    case RunEnd::INVALID_PATH: return Outcome::INVALID_PATH;
+    case RunEnd::SEARCHED: break;
     }
-    do_it();
-    if (LOG) dos::fclose(LOG);
-    LOG = nullptr;
-    LOG_OPEN = 0;
+    return Outcome::RAN;
 }
 
 }  // namespace dalk

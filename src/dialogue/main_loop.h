@@ -10,4 +10,17 @@ void start_up();
 // Returns when the turn is over; ESC in the form ends the program.
 void cycle();
 
+// The initial values of the run parameters.
+void set_initial_values();
+// The start of every turn: a left-over work file deleted, the counters
+// zeroed.
+void begin_turn();
+
+// What became of the values of a completed form.
+enum class Outcome { REFUSED, NO_AUDIT, INVALID_PATH, RAN };
+// The rest of a turn after the form: the file specs compiled, the checks
+// (a failure shows its message and steers the next form), the audit trail
+// opened, the run, the audit trail closed.
+Outcome check_and_run();
+
 }  // namespace dalk

@@ -10,11 +10,12 @@ int press_a_key(int wrow) {
     return kit::WAITKEY();
 }
 
-void message_box(const char* message) {
+int message_box(const char* message) {
     open_text_box(17, message);
-    press_a_key(1);
+    int answer = press_a_key(1);
     kit::WCLOSE();
     kit::SHOWCUR();
+    return answer;
 }
 
 }  // namespace dalk

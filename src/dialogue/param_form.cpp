@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "dialogue/menus.h"
 #include "kit/form.h"
@@ -60,7 +61,20 @@ const FieldSpec FIELDS[] = {
     {"Is CaSe SiGnIfIcAnT?:", 13, 2, 13, 25, CSE, YES_NO, UPPER, 12, nullptr},
 };
 
+static_assert(std::size(FIELDS) == FORM_FIELDS);
 }  // namespace
+
+kit::Field form_field(int number) {
+    const FieldSpec& f = FIELDS[number - 1];
+    kit::Field field{};
+    kit::parse_template(f.templ, field.slots);
+    field.row = f.row;
+    field.col = f.col;
+    field.buffer = f.buffer;
+    field.conv = static_cast<char>(f.conv);
+    field.help = f.help;
+    return field;
+}
 
 int read_form() {
     kit::WINPBEG(27, 79);

@@ -1,6 +1,7 @@
 #include "dos/dir.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,13 +37,12 @@ bool same_status(const Table& t, const struct stat& st) {
            t.ctime == st.st_ctim;
 }
 
-// Reads every entry name of dir (one getdents pass) and gives them their
-// DOS names.
-bool read_table(const std::string& dir, Table& t) {
-    HostFd fd(open_no_links(dir.c_str(), O_RDONLY | O_DIRECTORY));
+// Reads every entry name of the directory open at fd (one getdents pass
+// from its start) and gives them their DOS names.
+bool read_table(int fd, Table& t) {
     timespec start = coarse_now();
     struct stat st;
-    if (!fd.ok() || fstat(fd.get(), &st) != 0) return false;
+    if (fstat(fd, &st) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
     t.dev = st.st_dev;
     t.ino = st.st_ino;
     t.mtime = st.st_mtim;
@@ -51,7 +51,7 @@ bool read_table(const std::string& dir, Table& t) {
 
     static char buf[1 << 16];
     for (;;) {
-        ssize_t n = getdents64(fd.get(), buf, sizeof buf);
+        ssize_t n = getdents64(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
@@ -73,6 +73,11 @@ bool read_table(const std::string& dir, Table& t) {
     });
     for (uint32_t i = 0; i < t.entries.size(); ++i) t.index.find(t.entries[i].dos.view())->second = i;
     return true;
+}
+
+bool read_table(const std::string& dir, Table& t) {
+    HostFd fd(open_no_links(dir.c_str(), O_RDONLY | O_DIRECTORY));
+    return fd.ok() && read_table(fd.get(), t);
 }
 
 std::vector<Slot>::iterator slot_of(const std::string& dir) {
@@ -134,6 +139,20 @@ std::shared_ptr<Table> dir_table(const std::string& dir) {
     }
     keep(dir, t);
     return t;
+}
+
+std::shared_ptr<Table> read_dir(int fd) {
+    auto t = std::make_shared<Table>();
+    return read_table(fd, *t) ? t : nullptr;
+}
+
+bool describes(const Table& t, int fd) {
+    struct stat st;
+    return !t.racy && fstat(fd, &st) == 0 && same_status(t, st);
+}
+
+void remember(const std::string& dir, std::shared_ptr<Table> table) {
+    if (dir.size() < PATH_MAX) keep(dir, std::move(table));
 }
 
 const DirEntry* find_entry(const std::string& dir, std::string_view dos,

@@ -35,6 +35,17 @@ struct Table {
 // or not a directory).
 std::shared_ptr<Table> dir_table(const std::string& dir);
 
+// The table of the directory open at fd (read from its start), and whether
+// a table still describes the directory open at fd: its status unchanged
+// and the table not racy. Neither looks at a path, so neither costs more
+// for a deeper directory.
+std::shared_ptr<Table> read_dir(int fd);
+bool describes(const Table& t, int fd);
+// Keeps a table read through a descriptor in the cache under its host path
+// (when that path is short enough to be used), so that the changes this
+// program makes there keep it up to date.
+void remember(const std::string& dir, std::shared_ptr<Table> table);
+
 // The live entry named dos in dir. Null with errno set (ENOENT when there is
 // none).
 const DirEntry* find_entry(const std::string& dir, std::string_view dos,

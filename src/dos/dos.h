@@ -54,11 +54,38 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 // The next entry of the same search: 0, or -1 (ENOENT) when there is none.
 int findnext(ffblk* blk);
+// Starts a search, as findfirst does, of the sub-directory that is the
+// current entry of the search in parent, for the entries whose names match
+// names ("*.*"). The sub-directory is reached through the directory handle
+// that the parent's search holds and the entry's real name, so no path is
+// resolved again: neither the depth of the tree nor the host's limit on
+// the length of a path matters. Only the very directory found is searched,
+// and only while its DOS name still stands for it; else -1 with ENOENT.
+int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib);
+// The host's own name of the entry that the last findfirst or findnext put
+// into blk ("." and ".." for those); empty when the search is over.
+const char* ff_real(const ffblk* blk);
+
+// The host path ("/home/me/notes.txt") that a DOS path names, copied into
+// buf (at most size - 1 characters): the directory that holds its last
+// component, and that component's real name when it has one (a path
+// ending in a separator, ".", ".." or a drive names the directory itself).
+// False with errno set (ENOENT) when the path leads nowhere.
+bool real_path(const char* path, char* buf, size_t size);
 
 // Splits a path into drive (3 bytes), directory (66), name (9) and
 // extension with its dot (5). A part that is absent is stored as an empty
 // text; nothing after its terminator is written.
 void fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
+
+// The DOS wildcard rule, on names and patterns laid out as 8 name and 3
+// extension positions padded with blanks. In a pattern, the first '*' of a
+// part makes its position and the rest of the part '?' (widen_star, over
+// one part of that many positions); a '?' accepts any character at its
+// position, the blank padding included, and every other character only
+// itself (fits_pattern, over that many positions).
+void widen_star(char* part, int positions);
+bool fits_pattern(const char* pattern, const char* name, int positions);
 
 // A stream: text mode ("r", "w", "at") drops CRs and stops at the first
 // Ctrl-Z on reading and turns LF into CR-LF on writing; binary mode ("rb")
@@ -85,23 +112,22 @@ char* fgets(char* buf, int limit, Stream* s);
 // The same read, returning the number of characters stored (a NUL byte read
 // from the file counts like any other), 0 when nothing was read.
 int fgets_len(char* buf, int limit, Stream* s);
-// The same read without a copy where a text stream's rules leave a line as
-// it is: *text then points at the record in the stream's own buffer (not
-// terminated, valid until the stream's next read or close), else at buf,
-// filled as fgets_len fills it. The number of characters, 0 when nothing
-// was read.
-int fgets_view(const char** text, char* buf, int limit, Stream* s);
-// A search that a text stream runs over its buffer ahead of the reads, so
-// that a line read in place is known to hold no occurrence without being
-// looked at: find gives the first occurrence lying whole in [from, end), or
-// null. Only for a search string without CR and LF, whose occurrences are
-// the same in the file's bytes as in its records.
-using Finder = const char* (*)(const char* from, const char* end, const void* context);
-void search_ahead(Stream* s, Finder find, const void* context);
-// Whether the record that fgets_view gave last may hold an occurrence:
-// false only for a record read in place in which the search ahead found
-// none.
-bool may_hold(const Stream* s);
+// The bytes that a read stream holds in its buffer and has not yet given,
+// as they stand in the file (CRs and all), up to the end of the text (in
+// text mode its first Ctrl-Z); the buffer is filled first when it holds
+// none. at is the file position of begin. Empty at the end of the text or
+// of the file and after a read error. Valid until the stream's next read,
+// skip, seek or close.
+struct Buffered {
+    char* begin;
+    char* end;
+    long at;
+};
+Buffered fpeek(Stream* s);
+// Takes the first n bytes of what fpeek gave (n at most its length) as
+// read. The caller may have changed them in place: they are never read
+// again (a seek reads the file anew).
+void fskip(Stream* s, size_t n);
 // Up to count items of size bytes (text mode rules apply as for fgets);
 // the number of whole items read.
 size_t fread(void* buf, size_t size, size_t count, Stream* s);
@@ -142,6 +168,16 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp fstamp(const Stream* s);
+// Opens the current entry of the search in blk, a file, as fopen opens a
+// file for reading ("r", "rb"): through the directory handle the search
+// holds and the entry's real name, only when the entry still bears its DOS
+// name and the file opened is the very file found (device and inode); else
+// null with errno set (ENOENT when another file stands there now).
+Stream* fopen_found(const ffblk* blk, const char* mode);
+// frewrite of the current entry of the search in blk, reached the same way
+// (not emptied yet either).
+Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp);
+
 // Opens a file that was read for rewriting in place ("w" or "wb"), only
 // when name still leads to the very file that stamp describes and that file
 // has not changed since. The file is not emptied yet (fempty does that) and

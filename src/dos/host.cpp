@@ -35,6 +35,13 @@ int open_no_links(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+int open_at(int dirfd, const char* name, int flags) {
+    int fd;
+    do fd = ::openat(dirfd, name, flags | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 std::string join(std::string_view dir, std::string_view name) {
     std::string path;
     path.reserve(dir.size() + 1 + name.size());

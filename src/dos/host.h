@@ -33,6 +33,10 @@ private:
 // that a link can neither be entered nor opened, whatever replaces what.
 int open_no_links(const char* path, int flags, mode_t mode = 0);
 
+// openat(2) of one name in the directory open at dirfd, never following a
+// symbolic link: its cost does not depend on the directory's depth.
+int open_at(int dirfd, const char* name, int flags);
+
 // The host path of name in dir.
 std::string join(std::string_view dir, std::string_view name);
 

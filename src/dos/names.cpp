@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/dos.h"
+
 namespace dos::detail {
 
 bool name_char(char c) {
@@ -133,15 +135,9 @@ void assign_names(std::vector<DirEntry>& entries, NameIndex& index) {
 namespace {
 void put_part(std::string_view part, char* out, size_t width) {
     size_t n = 0;
-    for (char c : part) {
-        if (n == width) break;
-        if (c == '*') {
-            while (n < width) out[n++] = '?';
-            break;
-        }
-        out[n++] = upper(c);
-    }
-    while (n < width) out[n++] = ' ';
+    for (; n < width && n < part.size(); ++n) out[n] = upper(part[n]);
+    for (; n < width; ++n) out[n] = ' ';
+    widen_star(out, int(width));
 }
 }  // namespace
 
@@ -158,10 +154,24 @@ Layout layout(std::string_view name) {
     return l;
 }
 
-bool matches(const Layout& pattern, const Layout& name) {
-    for (int i = 0; i < 11; ++i)
-        if (pattern.pos[i] != '?' && pattern.pos[i] != name.pos[i]) return false;
+bool matches(const Layout& pattern, const Layout& name) { return fits_pattern(pattern.pos, name.pos, 11); }
+
+}  // namespace dos::detail
+
+namespace dos {
+
+void widen_star(char* part, int positions) {
+    for (int j = 0; j < positions; ++j)
+        if (part[j] == '*') {
+            std::memset(part + j, '?', size_t(positions - j));
+            return;
+        }
+}
+
+bool fits_pattern(const char* pattern, const char* name, int positions) {
+    for (int j = 0; j < positions; ++j)
+        if (pattern[j] != '?' && pattern[j] != name[j]) return false;
     return true;
 }
 
-}  // namespace dos::detail
+}  // namespace dos

@@ -9,9 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ascii/ascii.h"
+
 namespace dos::detail {
 
-inline char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+using ascii::upper;
 
 // A DOS name: at most 8 + 1 + 3 characters, upper case.
 struct DosName {

@@ -1,4 +1,5 @@
-// Opening files by DOS name: fopen, frewrite and _dos_open. Only regular
+// Opening files by DOS name (fopen, frewrite, _dos_open) or as a search
+// found them (fopen_found, frewrite_found). Only regular
 // files are ever opened (a FIFO or a device fails at once, never blocks),
 // symbolic links never, and a file without write permission is never opened
 // for writing, whoever runs the program.
@@ -12,6 +13,7 @@
 #include "dos/files.h"
 #include "dos/host.h"
 #include "dos/path.h"
+#include "dos/search_state.h"
 #include "dos/stream.h"
 
 namespace dos {
@@ -23,22 +25,43 @@ int fail(int error) {
     return -1;
 }
 
-// An existing entry. "w" empties the file in place (it keeps its inode,
-// owner, permissions and links) once it is known to be a writable regular
-// file; a rewrite opens only the very file expected, unchanged.
-int open_existing(const std::string& path, unsigned char type, const detail::Mode& m,
-                  const FileStamp* expected, struct stat& st) {
-    if (type != DT_REG && type != DT_UNKNOWN) return fail(EACCES);
-    // A rewrite reads the file back through the same descriptor and empties
-    // it only when the caller has made ready (fempty).
-    int flags = (expected ? O_RDWR : m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
-    detail::HostFd fd(detail::open_no_links(path.c_str(), flags));
+// A rewrite (a stamp expected) reads the file back through the same
+// descriptor and leaves emptying it to the caller (fempty).
+int open_flags(const detail::Mode& m, const FileStamp* expected) {
+    return (expected ? O_RDWR : m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
+}
+
+// A file just opened, made ready for its mode: "w" empties the file in
+// place (it keeps its inode, owner, permissions and links) once it is known
+// to be a writable regular file; a rewrite goes only to the very file
+// expected, unchanged.
+int prepare(detail::HostFd& fd, const detail::Mode& m, const FileStamp* expected, struct stat& st) {
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) return fail(EACCES);
     if (m.write && (st.st_mode & 0222) == 0) return fail(EACCES);
     if (expected && detail::stamp_of(st) != *expected) return fail(EBUSY);
     if (m.write && !m.append && !expected && ftruncate(fd.get(), 0) != 0) return -1;
     return fd.release();
+}
+
+// An existing entry, by its host path.
+int open_existing(const std::string& path, unsigned char type, const detail::Mode& m,
+                  const FileStamp* expected, struct stat& st) {
+    if (type != DT_REG && type != DT_UNKNOWN) return fail(EACCES);
+    detail::HostFd fd(detail::open_no_links(path.c_str(), open_flags(m, expected)));
+    return prepare(fd, m, expected, st);
+}
+
+// The current entry of a search, through the directory handle it holds:
+// only the very file found (device and inode), while it bears its DOS name.
+int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expected, struct stat& st) {
+    const detail::DirEntry* e = detail::still_named(blk);
+    if (!e) return -1;
+    if (e->type != DT_REG && e->type != DT_UNKNOWN) return fail(EACCES);
+    detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.c_str(), open_flags(m, expected)));
+    if (fd.ok() && (fstat(fd.get(), &st) != 0 || st.st_dev != blk->ff_dev || st.st_ino != blk->ff_ino))
+        return fail(expected ? EBUSY : ENOENT);
+    return prepare(fd, m, expected, st);
 }
 
 // A new file under the last component's own 8.3 form; the work file mode
@@ -115,6 +138,28 @@ Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp) {
     }
     struct stat st;
     int fd = open_file(name, m, st, &stamp);
+    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+}
+
+Stream* fopen_found(const ffblk* blk, const char* mode) {
+    detail::Mode m;
+    if (!detail::parse_mode(mode, m) || m.write) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    int fd = open_found(blk, m, nullptr, st);
+    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+}
+
+Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp) {
+    detail::Mode m;
+    if (!detail::parse_mode(mode, m) || !m.write || m.append || m.exclusive) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    int fd = open_found(blk, m, &stamp, st);
     return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
 }
 

@@ -16,8 +16,15 @@ constexpr int CRASHES[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 
 void (*volatile restore_hook)() = nullptr;
 bool installed = false;
+volatile sig_atomic_t interrupt_stops = 0, stop_signal = 0;
 
-void on_signal(int sig) { take_course(sig); }
+void on_signal(int sig) {
+    if (interrupt_stops && (sig == SIGINT || sig == SIGTERM)) {
+        stop_signal = sig;
+        return;
+    }
+    take_course(sig);
+}
 
 void set_held(int how) {
     sigset_t set;
@@ -46,6 +53,13 @@ void on_termination(void (*restore)()) {
     install();
     restore_hook = restore;
 }
+
+void stop_on_interrupt() {
+    install();
+    interrupt_stops = 1;
+}
+
+int stop_requested() { return stop_signal; }
 
 void hold() { set_held(SIG_BLOCK); }
 void release() { set_held(SIG_UNBLOCK); }

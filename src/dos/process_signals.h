@@ -24,6 +24,13 @@ void on_termination(void (*restore)());
 void hold();
 void release();
 
+// From now on SIGINT and SIGTERM end nothing: they ask the program to stop
+// what it is doing (a run without a terminal takes that for ESC), and
+// stop_requested tells which came. Held back during a rewrite like the
+// others.
+void stop_on_interrupt();
+int stop_requested();  // the signal, or 0
+
 // Runs the registered restore, then ends the process by sig with its
 // default action (also when sig is held back).
 [[noreturn]] void take_course(int sig);

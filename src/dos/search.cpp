@@ -1,5 +1,6 @@
 // Directory search: findfirst and findnext over a directory's table of DOS
-// names, each entry's attributes taken from lstat as it is reached.
+// names, each entry's attributes taken from its status as it is reached,
+// relative to the directory's handle that the search holds.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,23 +13,13 @@
 #include "dos/dos.h"
 #include "dos/host.h"
 #include "dos/path.h"
+#include "dos/search_state.h"
 
 namespace dos {
 
-struct Search {
-    std::shared_ptr<detail::Table> table;
-    int dirfd = -1;
-    uint8_t attrib = 0;
-    // "." and ".." still to come: bit 0 ".", bit 1 "..".
-    unsigned dots = 0;
-    // The matching entries in DOS name order, and the next one to look at.
-    std::vector<uint32_t> order;
-    size_t next = 0;
-
-    ~Search() {
-        if (dirfd >= 0) close(dirfd);
-    }
-};
+Search::~Search() {
+    if (dirfd >= 0) close(dirfd);
+}
 
 namespace {
 
@@ -89,21 +80,25 @@ void fill(ffblk* blk, std::string_view name, const struct stat& st, uint8_t attr
 int step(ffblk* blk) {
     Search& s = *blk->ff_search;
     struct stat st;
+    s.current = -1;
     while (s.dots) {
         const char* name = (s.dots & 1) ? "." : "..";
         s.dots &= (s.dots & 1) ? ~1u : ~2u;
         if ((s.attrib & FA_DIREC) && fstatat(s.dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             fill(blk, name, st, FA_DIREC);
+            s.dot = name;
             return 0;
         }
     }
     while (s.next < s.order.size()) {
-        const detail::DirEntry& e = s.table->entries[s.order[s.next++]];
+        uint32_t i = s.order[s.next++];
+        const detail::DirEntry& e = s.table->entries[i];
         if (e.gone || !may_be_wanted(e, s.attrib)) continue;
         if (fstatat(s.dirfd, e.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
         uint8_t a = attributes(st, e.real);
         if (!wanted(a, s.attrib)) continue;
         fill(blk, e.dos.view(), st, a);
+        s.current = i;
         return 0;
     }
     blk->ff_search.reset();
@@ -111,27 +106,22 @@ int step(ffblk* blk) {
     return -1;
 }
 
-}  // namespace
-
-int findfirst(const char* pattern, ffblk* blk, int attrib) {
-    blk->ff_search.reset();
-    detail::Location at;
-    if (detail::locate(pattern, at) != 0) return -1;
-    std::shared_ptr<detail::Table> table = detail::dir_table(at.dir);
-    if (!table) return -1;
-    int fd = detail::open_no_links(at.dir.c_str(), O_PATH | O_DIRECTORY);
-    if (fd < 0) return -1;
-
+// A search of the directory open at fd, read into table, for the entries
+// whose DOS names match the last component of a pattern.
+int start(ffblk* blk, int fd, std::shared_ptr<detail::Table> table, std::string host, std::string_view last,
+          int attrib) {
     auto s = std::make_shared<Search>();
-    s->table = table;
     s->dirfd = fd;
+    s->table = table;
+    s->now = std::move(table);
+    s->host = std::move(host);
     s->attrib = uint8_t(attrib);
-    detail::Layout want = detail::layout(at.last);
-    if (at.dir != "/") {  // the root has no "." and ".."
+    detail::Layout want = detail::layout(last);
+    if (s->host != "/") {  // the root has no "." and ".."
         if (detail::matches(want, detail::layout("."))) s->dots |= 1;
         if (detail::matches(want, detail::layout(".."))) s->dots |= 2;
     }
-    const auto& entries = table->entries;
+    const auto& entries = s->table->entries;
     for (uint32_t i = 0; i < entries.size(); ++i)
         if (!entries[i].gone && detail::matches(want, detail::layout(entries[i].dos.view())))
             s->order.push_back(i);
@@ -141,6 +131,78 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
 
     blk->ff_search = std::move(s);
     return step(blk);
+}
+
+// A pattern of names as the tables compare it: upper case, trailing blanks
+// dropped.
+std::string name_pattern(const char* names) {
+    std::string_view p(names);
+    while (!p.empty() && p.back() == ' ') p.remove_suffix(1);
+    std::string out(p);
+    for (char& c : out) c = detail::upper(c);
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+const DirEntry* still_named(const ffblk* blk) {
+    Search* s = blk->ff_search.get();
+    if (!s || s->current < 0) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const DirEntry& found = s->table->entries[size_t(s->current)];
+    if (!describes(*s->now, s->dirfd)) {
+        std::shared_ptr<Table> now = read_dir(s->dirfd);
+        if (!now) return nullptr;
+        remember(s->host, now);
+        s->now = std::move(now);
+    }
+    const DirEntry* e = s->now->find(found.dos.view());
+    if (!e || e->real != found.real) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return &found;
+}
+
+}  // namespace detail
+
+const char* ff_real(const ffblk* blk) {
+    const Search* s = blk->ff_search.get();
+    if (!s) return "";
+    return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.c_str();
+}
+
+int findfirst(const char* pattern, ffblk* blk, int attrib) {
+    blk->ff_search.reset();
+    detail::Location at;
+    if (detail::locate(pattern, at) != 0) return -1;
+    std::shared_ptr<detail::Table> table = detail::dir_table(at.dir);
+    if (!table) return -1;
+    int fd = detail::open_no_links(at.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return -1;
+    return start(blk, fd, std::move(table), std::move(at.dir), at.last, attrib);
+}
+
+int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib) {
+    blk->ff_search.reset();
+    const detail::DirEntry* e = detail::still_named(parent);
+    if (!e) return -1;
+    const Search& up = *parent->ff_search;
+    detail::HostFd fd(detail::open_at(up.dirfd, e->real.c_str(), O_RDONLY | O_DIRECTORY));
+    struct stat st;
+    if (!fd.ok() || fstat(fd.get(), &st) != 0 || st.st_dev != parent->ff_dev || st.st_ino != parent->ff_ino) {
+        errno = ENOENT;  // gone, or another entry stands under the name now
+        return -1;
+    }
+    std::shared_ptr<detail::Table> table = detail::read_dir(fd.get());
+    if (!table) return -1;
+    std::string host = detail::join(up.host, e->real);
+    detail::remember(host, table);
+    return start(blk, fd.release(), std::move(table), std::move(host), name_pattern(names), attrib);
 }
 
 int findnext(ffblk* blk) {

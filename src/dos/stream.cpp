@@ -11,10 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "dos/stream.h"
 
 namespace dos {
@@ -47,14 +43,6 @@ struct Stream {
     // Text reading: the first Ctrl-Z of buf[0, end), found at each refill,
     // where the text stops (end when there is none, and in binary mode).
     size_t ctrl_z_at = 0;
-    // The search run ahead (search_ahead): once hit_known, no occurrence
-    // starts in buf[pos, hit_at) (hit_at is ctrl_z_at when none is left);
-    // may_hold tells about the last record read.
-    Finder finder = nullptr;
-    const void* finder_context = nullptr;
-    size_t hit_at = 0;
-    bool hit_known = false;
-    bool may_hold = true;
     // Reading a regular file: its size when it was opened, and whether a
     // read stopped short exactly there. The next read would only tell the
     // end of the file, so it is not made (a file that grows while it is
@@ -106,12 +94,12 @@ namespace {
 bool refill(Stream* s) {
     s->buf_offset += off_t(s->end);
     s->pos = s->end = s->ctrl_z_at = 0;
-    s->hit_known = false;
     if (s->at_end) return false;
     ssize_t n;
     do n = ::read(s->fd, s->buf.get(), buffer_size);
     while (n < 0 && errno == EINTR);
     if (n < 0) s->failed = true;
+    if (n == 0) s->at_end = true;  // another read would only say so again
     if (n <= 0) return false;
     s->end = s->ctrl_z_at = size_t(n);
     s->at_end = s->end < buffer_size && s->buf_offset + off_t(n) == s->size_at_open;
@@ -120,26 +108,6 @@ bool refill(Stream* s) {
         if (auto* z = static_cast<char*>(std::memchr(b, ctrl_z, s->end))) s->ctrl_z_at = size_t(z - b);
     }
     return true;
-}
-
-// The first CR or LF in [p, end), or end: one pass finds a line's end
-// whichever way it is written.
-char* line_end(char* p, char* end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    auto ends_in = [&](const char* q) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    };
-    for (; end - p >= 32; p += 32)
-        if (unsigned m = ends_in(p) | ends_in(p + 16) << 16) return p + __builtin_ctz(m);
-    if (end - p >= 16) {
-        if (unsigned m = ends_in(p)) return p + __builtin_ctz(m);
-        p += 16;
-    }
-#endif
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    return p;
 }
 
 // Moves up to room characters to out, after the text mode's rules; with
@@ -225,56 +193,16 @@ int fgets_len(char* buf, int limit, Stream* s) {
     return int(got);
 }
 
-// A line of a text stream that lies whole in the buffer, before the first
-// Ctrl-Z, and has no CR but one just before its LF, is the record itself:
-// its CR-LF pair is made a LF in place (the buffer is never read again once
-// passed: fseek reads a text stream anew). Anything else goes through
-// fgets_len.
-int fgets_view(const char** text, char* buf, int limit, Stream* s) {
-    *text = buf;
-    if (s) s->may_hold = true;
-    if (!s || s->mode.write || !s->mode.text || limit <= 1 || s->at_ctrl_z) return fgets_len(buf, limit, s);
-    if (s->pos == s->end && !refill(s)) {
-        buf[0] = '\0';
-        return 0;
-    }
-    char* const b = s->buf.get();
-    char* const p = b + s->pos;
-    const size_t room = size_t(limit - 1);
-    // A CR-LF line of room characters stands in room + 1 bytes.
-    char* const stop = p + std::min(s->ctrl_z_at - s->pos, room + 1);
-    char* e = line_end(p, stop);
-    size_t n;
-    if (e < stop && *e == '\n' && size_t(e - p) < room) {
-        n = size_t(e - p) + 1;
-    } else if (e + 1 < stop && *e == '\r' && e[1] == '\n') {
-        *e++ = '\n';
-        n = size_t(e - p);
-    } else {
-        return fgets_len(buf, limit, s);
-    }
-    if (s->finder) {
-        if (!s->hit_known || s->hit_at < s->pos) {
-            const char* hit = s->finder(p, b + s->ctrl_z_at, s->finder_context);
-            s->hit_at = hit ? size_t(hit - b) : s->ctrl_z_at;
-            s->hit_known = true;
-        }
-        // An occurrence holds neither CR nor LF: one in the line starts before its end.
-        s->may_hold = s->hit_at < size_t(e - b);
-    }
-    *text = p;
-    s->pos = size_t(e - b) + 1;
-    return int(n);
+Buffered fpeek(Stream* s) {
+    if (!s || s->mode.write || s->at_ctrl_z || (s->pos == s->end && !refill(s)))
+        return {nullptr, nullptr, s ? long(s->buf_offset + off_t(s->pos)) : -1};
+    char* b = s->buf.get();
+    return {b + s->pos, b + std::max(s->pos, s->ctrl_z_at), long(s->buf_offset + off_t(s->pos))};
 }
 
-void search_ahead(Stream* s, Finder find, const void* context) {
-    if (!s) return;
-    s->finder = find;
-    s->finder_context = context;
-    s->hit_known = false;
+void fskip(Stream* s, size_t n) {
+    if (s) s->pos += n;
 }
-
-bool may_hold(const Stream* s) { return !s || s->may_hold; }
 
 size_t fread(void* buf, size_t size, size_t count, Stream* s) {
     if (!s || s->mode.write || size == 0) return 0;
@@ -332,7 +260,7 @@ int fseek(Stream* s, long offset) {
         errno = EINVAL;
         return -1;
     }
-    s->hit_known = s->at_end = false;
+    s->at_end = false;
     if (s->mode.write) {
         if (!flush(s) || lseek(s->fd, offset, SEEK_SET) < 0) return -1;
         return 0;

@@ -7,12 +7,13 @@
 namespace dalk {
 
 // When a key is waiting: reads it, empties the kit's queue and tells
-// whether it was ESC. Any other key is dropped. False when no key waits.
+// whether it was ESC, or Ctrl-C, which a Linux user presses to stop what
+// runs. Any other key is dropped. False when no key waits.
 inline bool escape_pressed() {
     if (!kit::KBMHIT()) return false;
     kit::KeyCode key = kit::GETXCH();
     kit::KBCLEAR();
-    return key == kit::key::ESC;
+    return key == kit::key::ESC || key == kit::key::CTRL_C;
 }
 
 }  // namespace dalk

@@ -15,15 +15,6 @@ namespace {
 // The current entry's name laid out for comparison.
 char FD[3], FP[66], FF[9], FE[5];
 
-// "*" fills its position and the rest of the part with '?'.
-void widen_star(char* part, int positions) {
-    for (int j = 0; j < positions; ++j)
-        if (part[j] == '*') {
-            std::memset(part + j, '?', positions - j);
-            return;
-        }
-}
-
 // Moves the extension left over its dot.
 void drop_dot(char* ext) {
     ext[0] = ext[1];
@@ -40,21 +31,15 @@ void split(const char* path, char* drive, char* dir, char* name, char* ext) {
     dos::fnsplit(path, drive, dir, name, ext);
 }
 
-bool fits(int i) {
-    for (int j = 0; j < 8; ++j)
-        if (SF[i][j] != '?' && SF[i][j] != FF[j]) return false;
-    for (int j = 0; j < 3; ++j)
-        if (SE[i][j] != '?' && SE[i][j] != FE[j]) return false;
-    return true;
-}
+bool fits(int i) { return dos::fits_pattern(SF[i], FF, 8) && dos::fits_pattern(SE[i], FE, 3); }
 }  // namespace
 
 void compile_specs() {
     for (int i = 0; i < 3; ++i) {
         split(F_SPEC[i], SD[i], SP[i], SF[i], SE[i]);
-        widen_star(SF[i], 8);
+        dos::widen_star(SF[i], 8);
         drop_dot(SE[i]);
-        widen_star(SE[i], 3);
+        dos::widen_star(SE[i], 3);
         kit::STRSETSZ(SF[i], 8);
         kit::STRSETSZ(SE[i], 3);
     }

@@ -1,10 +1,12 @@
 #include "engine/record.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
 #include "engine/path_join.h"
+#include "engine/record_reader.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
 #include "kit/keyboard.h"
@@ -23,11 +25,6 @@ int16_t ERROR_FOUND;
 dos::FileStamp READ_STAMP;
 
 namespace {
-void close_stream(dos::Stream*& s) {
-    if (s) dos::fclose(s);
-    s = nullptr;
-}
-
 void write_to_work_file(const char* text, size_t n) {
     if (n && dos::fwrite_text(text, n, OUT) < 0) fail("Write to new work file failed");
 }
@@ -44,10 +41,10 @@ const char* hold(const char* record, size_t n) {
 
 // One record of n characters (in SVE, or in place in the stream's buffer):
 // replaced, counted, logged and, in Replace mode, written to the work file.
-void process_record(const Change& change, const char* record, size_t n) {
+void process_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
     // Most records hold no occurrence, and the search run ahead knows it.
-    if (!dos::may_hold(IN)) {
-        if (SR == 1) write_to_work_file(record, n);
+    if (!reader.may_hold()) {
+        if (SR == SR_REPLACE) write_to_work_file(record, n);
         return;
     }
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
@@ -70,20 +67,13 @@ void process_record(const Change& change, const char* record, size_t n) {
         count_record_changed();
         write_audit_detail(SVE, BFR);
     }
-    if (SR != 1) return;
+    if (SR != SR_REPLACE) return;
     if (!end) {
         write_to_work_file(record, n);
         return;
     }
     write_to_work_file(BFR, end - BFR);
     write_to_work_file(SVE + text_len, n - text_len);
-}
-// The search run ahead over the input stream's buffer.
-const char* find_exact(const char* from, const char* end, const void* change) {
-    return static_cast<const Change*>(change)->find_exact(from, end);
-}
-const char* find_folded(const char* from, const char* end, const void* change) {
-    return static_cast<const Change*>(change)->find_folded(from, end);
 }
 }  // namespace
 
@@ -96,7 +86,10 @@ void check_for_binary() {
             close_stream(IN);
             close_stream(OUT);
             ERROR_FOUND = 1;
-            error("File appears to be binary and cannot be processed");
+            // ESC as the answer stops the run too, so that a tree full of
+            // binary files is left with one key.
+            if (error("File appears to be binary and cannot be processed", PATH_FILE))
+                kit::KBPUT(kit::key::ESC);
             return;
         }
     }
@@ -112,16 +105,16 @@ void handle_file() {
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
 
-    IN = dos::fopen(PATH_FILE, "r");
-    if (IN && !dos::same_file(IN, &FFBLK[BLK])) close_stream(IN);
+    IN = dos::fopen_found(&FFBLK[BLK], "r");
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
-    if (SR == 1) create_work_file();
+    if (SR == SR_REPLACE) create_work_file();
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);
-    // Most lines hold no occurrence: the stream finds the few that may
-    // once per buffer, and the others are never searched.
-    if (!change.holds_line_end()) dos::search_ahead(IN, CSE[0] == 'Y' ? find_exact : find_folded, &change);
+    // Most lines hold no occurrence: the reader finds the few that may once
+    // per buffer, and the others are never searched.
+    RecordReader reader(IN, SVE, BYTES_READ);
+    reader.search_ahead(change, CSE[0] != 'Y');
 
     for (;;) {
         if (escape_pressed()) {
@@ -131,7 +124,7 @@ void handle_file() {
             return;
         }
         const char* record;
-        int n = dos::fgets_view(&record, SVE, BYTES_READ, IN);
+        int n = reader.next(&record);
         if (n == 0) {
             // A read error is not the end of the file: nothing is copied back.
             if (dos::ferror(IN)) fail_on("Unable to read:", PATH_FILE);
@@ -143,17 +136,13 @@ void handle_file() {
             check_for_binary();
             if (ERROR_FOUND) return;
         }
-        process_record(change, record, static_cast<size_t>(n));
+        process_record(change, reader, record, static_cast<size_t>(n));
     }
 
     close_stream(IN);
-    if (OUT) {
-        // Closing writes out what the stream still buffers.
-        int closed = dos::fclose(OUT);
-        OUT = nullptr;
-        if (closed == -1) fail("Write to new work file failed");
-    }
-    if (SR == 1 && CNT_CHG > 0) {
+    // Closing writes out what the stream still buffers.
+    if (close_stream(OUT) == EOF) fail("Write to new work file failed");
+    if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
     }
 }

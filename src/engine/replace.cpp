@@ -7,11 +7,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "ascii/ascii.h"
+
 namespace dalk {
 
 namespace {
-inline unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-inline bool is_letter(unsigned char c) { return upper(c) >= 'A' && upper(c) <= 'Z'; }
+using ascii::is_letter;
+using ascii::upper;
 
 // How common a byte is in text files: bytes listed earlier are more common;
 // bytes not listed count as the rarest.
@@ -65,7 +67,7 @@ inline bool pair_at(const Change::Pair& p, const char* start) {
 
 bool equal_folded(const char* text, const char* upper_find, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        if (upper(text[i]) != static_cast<unsigned char>(upper_find[i])) return false;
+        if (upper(text[i]) != upper_find[i]) return false;
     return true;
 }
 
@@ -101,7 +103,7 @@ Change::Change(const char* find, const char* replace)
       replace_len_(std::strlen(replace)) {
     std::memcpy(find_, find, find_len_);
     find_[find_len_] = '\0';
-    for (size_t i = 0; i <= find_len_; ++i) upper_[i] = static_cast<char>(upper(find_[i]));
+    for (size_t i = 0; i <= find_len_; ++i) upper_[i] = upper(find_[i]);
     exact_ = rarest_pair<commonness>(find_, find_len_, false);
     folded_ = rarest_pair<folded_commonness>(find_, find_len_, true);
 }

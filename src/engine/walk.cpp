@@ -10,6 +10,7 @@
 #include "engine/record.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
+#include "kit/text_ops.h"
 #include "report/audit.h"
 #include "report/panel.h"
 #include "shared/notice.h"
@@ -23,33 +24,27 @@ dos::ffblk FFBLK[LEVELS];
 char TEST_FILE[PATH_SIZE];
 
 namespace {
-// The search of level BLK: its path, a backslash unless the path is empty,
+// The search of level 0: its path, a backslash unless the path is empty,
 // and "*.*".
 int start_level() {
     join_path(TEST_FILE, sizeof TEST_FILE, FBLK_PATH[BLK], "*.*");
     return dos::findfirst(TEST_FILE, &FFBLK[BLK], dos::FA_DIREC);
 }
 
+// The search of a sub-directory, through the handle of its parent's search:
+// what the walk found is what it enters, at no cost that grows with depth.
+// A name that has come to stand for another directory since (a name added
+// or removed beside it moves the numbers of aliases) fails like a directory
+// that is gone.
+int start_sub_level() {
+    join_path(TEST_FILE, sizeof TEST_FILE, FBLK_PATH[BLK], "*.*");
+    return dos::findfirst_in(&FFBLK[BLK - 1], "*.*", &FFBLK[BLK], dos::FA_DIREC);
+}
+
 // The run's own files are never processed: the audit trail being written
 // and the work files in the current directory, recognised by device and
 // inode.
 bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
-
-// Whether the level just started searches the directory whose entry was
-// found at the level above: its first entry, ".", is that directory itself.
-// A name that has come to stand for another directory since (a name added
-// or removed beside it moves the numbers of aliases) fails this.
-bool searches_its_entry() {
-    const dos::ffblk& dot = FFBLK[BLK];
-    const dos::ffblk& entry = FFBLK[BLK - 1];
-    return std::strcmp(dot.ff_name, ".") == 0 && dot.ff_dev == entry.ff_dev && dot.ff_ino == entry.ff_ino;
-}
-
-void close_log() {
-    if (LOG) dos::fclose(LOG);
-    LOG = nullptr;
-    LOG_OPEN = 0;
-}
 
 // Ends the searches still in progress at every level (after ESC, or left
 // by a run that ended through the error exit).
@@ -59,12 +54,12 @@ void end_searches() {
 
 void end_run(const char* message) {
     end_searches();
-    close_log();
+    close_audit();
     error(message);
 }
 }  // namespace
 
-void do_it() {
+bool do_it() {
     draw_panel_labels();
     end_searches();
     BLK = 0;
@@ -72,7 +67,7 @@ void do_it() {
     int found = start_level();
     if (found != 0 && errno == ENOENT) {
         end_run("'Path For Files' is invalid");
-        return;
+        return false;
     }
     write_audit_header();
 
@@ -95,12 +90,7 @@ void do_it() {
             if (SUBS[0] == 'Y' && BLK + 1 < LEVELS) {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
-                found = start_level();
-                if (found == 0 && !searches_its_entry()) {
-                    // Passed over like a directory that is gone.
-                    FFBLK[BLK] = dos::ffblk{};
-                    found = -1;
-                }
+                found = start_sub_level();
                 continue;
             }
         } else if (test_for_inclusion() && !is_own_file(entry)) {
@@ -110,7 +100,19 @@ void do_it() {
         found = dos::findnext(&FFBLK[BLK]);
     }
     remove_work_file();
-    end_run("Operation completed");
+    end_run(OPERATION_COMPLETED);
+    return true;
+}
+
+RunEnd run_with_audit() {
+    kit::STRTRIM(AUDIT);
+    if (!open_audit()) {
+        error(compose_msg("Unable to create audit:", AUDIT));
+        return RunEnd::NO_AUDIT;
+    }
+    bool searched = do_it();
+    close_audit();
+    return searched ? RunEnd::SEARCHED : RunEnd::INVALID_PATH;
 }
 
 }  // namespace dalk

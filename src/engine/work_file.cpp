@@ -10,6 +10,7 @@
 #include "dos/process_signals.h"
 #include "engine/failure.h"
 #include "engine/record.h"
+#include "engine/walk_state.h"
 #include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
@@ -32,11 +33,6 @@ void open_box() {
     kit::screen_show();  // the copy that follows may take long: show the box now
 }
 
-void close_stream(dos::Stream*& s) {
-    if (s) dos::fclose(s);
-    s = nullptr;
-}
-
 // Gives a held file the first free DALKnnnn.SAV; its name goes into
 // saved. False when every name is taken (or none can be made): the file
 // keeps its name, which goes into saved.
@@ -54,6 +50,8 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
 // kept and the first message says where, before the error exit. With a
 // name, the message names the file too.
 [[noreturn]] void keep_new_content(const char* reason, const char* name = nullptr) {
+    char why[sizeof MSG];  // the reason may stand in MSG
+    std::snprintf(why, sizeof why, "%s", reason);
     close_stream(IN);
     close_stream(OUT);
     char saved[16];
@@ -63,9 +61,9 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
     dos::signals::release();
     const char* how = kept ? "kept in" : "left in";
     if (name)
-        std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", reason, how, saved, name);
+        std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", why, how, saved, name);
     else
-        std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", reason, how, saved);
+        std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", why, how, saved);
     fail(MSG);
 }
 
@@ -139,7 +137,7 @@ void create_work_file() {
 void copy_file_back() {
     open_box();
     dos::signals::hold();
-    OUT = dos::frewrite(PATH_FILE, "wb", READ_STAMP);
+    OUT = dos::frewrite_found(&FFBLK[BLK], "wb", READ_STAMP);
     if (!OUT) {
         dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
@@ -157,10 +155,7 @@ void copy_file_back() {
     for (;;) {
         size_t n = dos::fread(BFR, 1, sizeof BFR, IN);
         if (n == 0) {
-            if (dos::ferror(IN)) {
-                std::snprintf(MSG, sizeof MSG, "%s %s", "Unable to read:", TEMP_FILE);
-                keep_new_content(MSG);
-            }
+            if (dos::ferror(IN)) keep_new_content(compose_msg("Unable to read:", TEMP_FILE));
             break;
         }
         if (dos::fwrite_text(BFR, n, OUT) < 0) keep_new_content("Write failed updating file");
@@ -169,9 +164,7 @@ void copy_file_back() {
     int same = dos::fcompare(OUT, IN);
     if (same < 0 || (sync && dos::fsync_data(OUT) != 0)) keep_new_content("Write failed updating file");
     close_stream(IN);
-    int closed = dos::fclose(OUT);
-    OUT = nullptr;
-    if (closed == -1) keep_new_content("Write failed updating file");
+    if (close_stream(OUT) == EOF) keep_new_content("Write failed updating file");
     if (same != 0) keep_new_content("Changed during update", PATH_FILE);
     record.empty();
     dos::signals::release();

@@ -2,6 +2,8 @@
 // the help key does when it is read from the keyboard.
 #include <cstdio>
 
+#include "ascii/ascii.h"
+
 #include "help/dos_help_bytes.h"
 #include "help/help.h"
 #include "help/help_file.h"
@@ -106,8 +108,7 @@ void WHELPDEF(char* file, KeyCode key, int wattr, int tattr, int lattr, int hatt
     if (def.registered) unbind_hot_key(def.key);
     def.registered = false;
     if (!file) return;
-    for (char* p = file; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    for (char* p = file; *p; ++p) *p = ascii::upper(*p);
     std::snprintf(def.file, sizeof def.file, "%s", file);
     def.key = key;
     uint8_t link = map_attr(static_cast<uint8_t>(lattr));

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ascii/ascii.h"
+
 namespace dalk {
 
 namespace fmt = help_format;
@@ -12,7 +14,7 @@ namespace {
 bool same_name(const char* field, const char* name) {
     int i = 0;
     for (; i < fmt::NAME_SIZE && field[i] != '\0'; ++i)
-        if (fmt::fold_letter(field[i]) != fmt::fold_letter(name[i])) return false;
+        if (ascii::upper(field[i]) != ascii::upper(name[i])) return false;
     return name[i] == '\0';
 }
 

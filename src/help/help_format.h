@@ -2,13 +2,15 @@
 // compiler that builds it from its source (tools/helpc).
 //
 // The file is read as bytes: an index line beginning with "*I", then index
-// records of HELP_RECORD_SIZE bytes (number, name, text position; a record
+// records of RECORD_SIZE bytes (number, name, text position; a record
 // whose position is -1 ends the index), then the category texts: lines of at
-// most HELP_LINE_MAX bytes, pages ended by "*P" lines, each category by an
+// most LINE_LIMIT bytes, pages ended by "*P" lines, each category by an
 // "*E" line.
 #pragma once
 
 #include <cstdint>
+
+#include "ascii/ascii.h"
 
 namespace dalk::help_format {
 
@@ -42,14 +44,10 @@ constexpr int command_arguments(char command) {
     }
 }
 
-// Names and link texts are compared with only the letters a-z and A-Z
-// taken as equal in either case.
-inline char fold_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether a line read is a page break ("*P") or an end line ("*E"), the
 // letter in either case.
 inline bool is_marker(const char* line, char letter) {
-    return line[0] == '*' && (line[1] == letter || line[1] == letter + ('a' - 'A'));
+    return line[0] == '*' && ascii::upper(line[1]) == letter;
 }
 
 }  // namespace dalk::help_format

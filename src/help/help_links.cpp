@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "ascii/ascii.h"
+
 #include "kit/window.h"
 
 namespace dalk {
@@ -40,7 +42,7 @@ int vertical(const HelpLinks& links, int current, int step) {
 int by_letter(const HelpLinks& links, int current, char ch) {
     for (int i = 1; i <= links.count; ++i) {
         int j = (current + i) % links.count;
-        if (fmt::fold_letter(links.link[j].text[0]) == fmt::fold_letter(ch)) return j;
+        if (ascii::upper(links.link[j].text[0]) == ascii::upper(ch)) return j;
     }
     return current;
 }

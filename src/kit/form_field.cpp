@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii/ascii.h"
+
 namespace kit {
 
 namespace {
@@ -37,7 +39,7 @@ bool parse_template(const char* templ, std::vector<Slot>& slots) {
 }
 
 char Field::convert(char ch) const {
-    return conv == 'U' && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+    return conv == 'U' ? ascii::upper(ch) : ch;
 }
 
 bool Field::accepts(int p, char ch) const {

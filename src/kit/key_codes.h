@@ -35,6 +35,8 @@ constexpr KeyCode CTRL_U = 0x1615;
 constexpr KeyCode CTRL_Y = 0x1519;
 constexpr KeyCode CTRL_R = 0x1312;
 constexpr KeyCode F1 = 0x3B00;
+constexpr KeyCode CTRL_C = 0x2E03;
+constexpr KeyCode CTRL_Z = 0x2C1A;
 constexpr KeyCode DOT = 0x342E;         // "." on the main keyboard
 constexpr KeyCode KEYPAD_DOT = 0x532E;  // "." on the keypad
 }  // namespace key

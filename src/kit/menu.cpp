@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii/ascii.h"
 #include "kit/help_category.h"
 #include "kit/keyboard.h"
 #include "kit/window.h"
@@ -11,8 +12,6 @@
 namespace kit {
 
 namespace {
-
-char fold(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; }
 
 struct Item {
     int row, col;
@@ -64,7 +63,7 @@ int quick_select(const Menu& m, char ch) {
     int n = static_cast<int>(m.items.size());
     for (int i = 1; i <= n; ++i) {
         int j = (m.bar + i) % n;
-        if (fold(m.items[j].schar) == fold(ch)) return j;
+        if (ascii::upper(m.items[j].schar) == ascii::upper(ch)) return j;
     }
     return -1;
 }
@@ -108,7 +107,7 @@ int WMENUITEM(int wrow, int wcol, const char* text, char schar, int tag, int fla
     if (!building || building->ended || !text || flags || select || hotkey) return 1;
     Item it{wrow, wcol, text, schar, -1, tag, help};
     size_t at = 0;
-    while (at < it.text.size() && fold(it.text[at]) != fold(schar)) ++at;
+    while (at < it.text.size() && ascii::upper(it.text[at]) != ascii::upper(schar)) ++at;
     if (at < it.text.size()) it.schar_at = static_cast<int>(at);
     building->items.push_back(std::move(it));
     return 0;

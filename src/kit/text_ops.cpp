@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "ascii/ascii.h"
+
 namespace kit {
 
 namespace {
-inline unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 template <bool Fold>
@@ -15,7 +15,7 @@ char* find(const char* sub, const char* text) {
     for (const char* p = text; *p; ++p) {
         size_t i = 0;
         if constexpr (Fold) {
-            while (i < n && p[i] && fold(p[i]) == fold(sub[i])) ++i;
+            while (i < n && p[i] && ascii::upper(p[i]) == ascii::upper(sub[i])) ++i;
         } else {
             while (i < n && p[i] && p[i] == sub[i]) ++i;
         }

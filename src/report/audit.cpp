@@ -9,6 +9,20 @@ constexpr const char* RULE =
     "--------------------------------------------------------------------------------\n\n";
 }
 
+bool open_audit() {
+    LOG_OPEN = 0;
+    if (AUDIT[0] == '\0') return true;
+    LOG = dos::fopen(AUDIT, "at");
+    if (!LOG) return false;
+    LOG_OPEN = 1;
+    return true;
+}
+
+void close_audit() {
+    close_stream(LOG);
+    LOG_OPEN = 0;
+}
+
 void write_audit_header() {
     if (LOG_OPEN != 1) return;
     dos::fprintf(LOG, "\n\n");
@@ -32,7 +46,7 @@ void write_audit_header() {
 void write_audit_file_line() {
     if (LOG_OPEN != 1) return;
     dos::fprintf(LOG, "\n%s", PATH_FILE);
-    if (SUMMARY == 0) dos::fprintf(LOG, "\n");
+    if (SUMMARY == SUMMARY_DETAIL) dos::fprintf(LOG, "\n");
 }
 
 // The records go through fputs, not through the format, so that a record
@@ -40,10 +54,10 @@ void write_audit_file_line() {
 // which gives the bytes of "     [%s] " and "     [%s] From: " without
 // formatting anything: they are written for every changed record.
 void write_audit_detail(const char* as_read, const char* as_changed) {
-    if (LOG_OPEN != 1 || SUMMARY != 0) return;
+    if (LOG_OPEN != 1 || SUMMARY != SUMMARY_DETAIL) return;
     dos::fputs("     [", LOG);
     dos::fputs(CNT_PRO_S, LOG);
-    if (SR == 0) {
+    if (SR == SR_SEARCH) {
         dos::fputs("] ", LOG);
         dos::fputs(as_read, LOG);
         return;

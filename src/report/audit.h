@@ -8,6 +8,13 @@
 
 namespace dalk {
 
+// Opens the audit trail that AUDIT names, for appending (created when
+// missing), and sets LOG_OPEN; true also when AUDIT is empty (no trail).
+// False when it cannot be opened.
+bool open_audit();
+// Closes the audit trail, when it is open.
+void close_audit();
+
 // The header: the maker and title lines and the run's parameters.
 void write_audit_header();
 // The current file's name, PATH_FILE, at its first changed record.

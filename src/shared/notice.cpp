@@ -15,8 +15,8 @@ NoticeHooks hooks;
 
 void install_notice_hooks(const NoticeHooks& h) { hooks = h; }
 
-void error(const char* message) {
-    if (hooks.message) hooks.message(message);
+bool error(const char* message, const char* subject) {
+    return hooks.message && hooks.message(message, subject);
 }
 
 void normal_exit() { end_program(0); }

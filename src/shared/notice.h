@@ -7,14 +7,21 @@
 namespace dalk {
 
 struct NoticeHooks {
-    void (*message)(const char* text) = nullptr;  // the message box
-    void (*exit)(int code) = nullptr;             // closes streams, clears, ends
+    // The message box. subject, when not null, is the file the message is
+    // about where the text does not name it (a batch run names it). True
+    // when the user answered with a key that asks to stop (ESC, Ctrl-C).
+    bool (*message)(const char* text, const char* subject) = nullptr;
+    void (*exit)(int code) = nullptr;  // closes streams, clears, ends
 };
 
 void install_notice_hooks(const NoticeHooks& hooks);
 
-// Shows the message box and waits for a key.
-void error(const char* message);
+// The message that ends every run that searched.
+inline constexpr const char OPERATION_COMPLETED[] = "Operation completed";
+
+// Shows the message box and waits for a key. True when the key asked to
+// stop (ESC or Ctrl-C), which a run takes as ESC.
+bool error(const char* message, const char* subject = nullptr);
 // End the program: exit code 0 (normal_exit) or 1 (error_exit).
 [[noreturn]] void normal_exit();
 [[noreturn]] void error_exit();

@@ -1,5 +1,6 @@
 #include "shared/run_state.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace dalk {
@@ -18,8 +19,8 @@ char CSE[2];
 
 int16_t F_LEN;
 int16_t T_LEN;
-int16_t SR = 2;
-int16_t SUMMARY;
+int16_t SR = SR_SIMULATE;
+int16_t SUMMARY = SUMMARY_DETAIL;
 
 const char* const sr_text[3] = {
     "Search - No updating will be done",
@@ -46,6 +47,17 @@ char PATH_FILE[PATH_SIZE];
 
 const char TEMP_FILE[9] = "DALK.TMP";
 
+const char* compose_msg(const char* text, const char* name) {
+    std::snprintf(MSG, sizeof MSG, "%s %s", text, name);
+    return MSG;
+}
+
+int close_stream(dos::Stream*& s) {
+    int closed = s ? dos::fclose(s) : 0;
+    s = nullptr;
+    return closed;
+}
+
 void reset_run_state() {
     std::memset(PATH, 0, sizeof PATH);
     std::memset(SUBS, 0, sizeof SUBS);
@@ -59,8 +71,8 @@ void reset_run_state() {
     std::memset(T_LEN_S, 0, sizeof T_LEN_S);
     std::memset(CSE, 0, sizeof CSE);
     F_LEN = T_LEN = 0;
-    SR = 2;
-    SUMMARY = 0;
+    SR = SR_SIMULATE;
+    SUMMARY = SUMMARY_DETAIL;
     LOG_OPEN = 0;
     CNT_FND = CNT_PRO = CNT_CHG = TOT_PRO = TOT_CHG = TOT_FIL = 0;
     CNT_FND_S[0] = CNT_PRO_S[0] = CNT_CHG_S[0] = TOT_DSP[0] = '\0';

@@ -32,8 +32,14 @@ extern char CSE[2];
 // Derived values.
 extern int16_t F_LEN;
 extern int16_t T_LEN;
-extern int16_t SR;       // 0 Search, 1 Replace, 2 Simulate
-extern int16_t SUMMARY;  // 0 In Detail, 1 In Summary
+extern int16_t SR;       // the action: SR_SEARCH, SR_REPLACE or SR_SIMULATE
+extern int16_t SUMMARY;  // the audit detail: SUMMARY_DETAIL or SUMMARY_NAMES
+
+constexpr int16_t SR_SEARCH = 0;    // nothing is changed
+constexpr int16_t SR_REPLACE = 1;   // files with a changed record are rewritten
+constexpr int16_t SR_SIMULATE = 2;  // the audit trail shows what Replace would do
+constexpr int16_t SUMMARY_DETAIL = 0;  // "In Detail": file names and changed records
+constexpr int16_t SUMMARY_NAMES = 1;   // "In Summary": the file names alone
 
 extern const char* const sr_text[3];
 extern const char* const summaries[2];
@@ -62,12 +68,18 @@ extern dos::Stream* OUT;
 
 // Message text shown in the message box ("%s %s": a fixed text and a name).
 extern char MSG[PATH_SIZE + 64];
+// Composes MSG from a fixed text and a name; returns MSG.
+const char* compose_msg(const char* text, const char* name);
 
 // The current file's full name: directory path, backslash, name padded to 12.
 extern char PATH_FILE[PATH_SIZE];
 
 // The work file, in the current directory.
 extern const char TEMP_FILE[9];
+
+// Closes the stream, when one is open, and forgets it: the result of
+// dos::fclose (EOF when a write to it failed), 0 when none was open.
+int close_stream(dos::Stream*& s);
 
 // Puts every value above back to its initial value (start-up, and tests).
 void reset_run_state();

@@ -10,10 +10,67 @@ int ansi_colour(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
 
 // Auto-wrap off, default attributes, cursor home, screen cleared.
 constexpr char REPAINT[] = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+
+// The VT100 line-drawing character that draws a code page 437 box or shade
+// character (double lines as single ones: the set has no double lines),
+// and the ASCII one that stands in where the terminal has none; 0 for the
+// other characters.
+struct LineDrawing {
+    char vt100, ascii;
+};
+LineDrawing line_drawing(uint8_t ch) {
+    // 0xB0 to 0xDB: ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█
+    constexpr char VT100[] = "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl0";
+    if (ch < 0xB0 || ch > 0xDB) return {0, 0};
+    char v = VT100[ch - 0xB0];
+    return {v, v == 'q' ? '-' : v == 'x' ? '|' : v == 'a' || v == '0' ? '#' : '+'};
+}
 }  // namespace
 
-AnsiWriter::AnsiWriter(Output& out, Colours colours) : out_(out), colours_(colours) {
+AnsiWriter::AnsiWriter(Output& out, Colours colours, const Glyphs& glyphs, const CursorShapes& shapes)
+    : out_(out), colours_(colours), acs_on_(glyphs.acs_on), acs_off_(glyphs.acs_off), shapes_(shapes) {
     buf_.reserve(32 * 1024);
+    for (int ch = 0; ch < 256; ++ch) {
+        Glyph& g = glyph_[ch];
+        g = Glyph{{' '}, 1, false};
+        if (glyphs.utf8) {
+            const Utf8& u = cp437_utf8(static_cast<uint8_t>(ch));
+            for (int i = 0; i < u.len; ++i) g.bytes[i] = u.bytes[i];
+            g.len = u.len;
+            continue;
+        }
+        if (ch >= 0x20 && ch <= 0x7E) {
+            g.bytes[0] = static_cast<char>(ch);
+            continue;
+        }
+        if (ch == 0) continue;  // a blank
+        LineDrawing d = line_drawing(static_cast<uint8_t>(ch));
+        char32_t u = cp437_to_unicode(static_cast<uint8_t>(ch));
+        if (d.vt100 && glyphs.acs[static_cast<int>(d.vt100)] && !acs_on_.empty()) {
+            g.bytes[0] = glyphs.acs[static_cast<int>(d.vt100)];
+            g.line_drawing = true;
+        } else if (d.vt100) {
+            g.bytes[0] = d.ascii;
+        } else if (glyphs.latin1 && u >= 0xA0 && u <= 0xFF) {
+            g.bytes[0] = static_cast<char>(u);
+        } else {
+            g.bytes[0] = '?';
+        }
+    }
+}
+
+void AnsiWriter::show_rows(int rows) {
+    rows_shown_ = rows < kit::ROWS ? rows : kit::ROWS;
+    invalidate();
+}
+
+void AnsiWriter::draw(uint8_t ch) {
+    const Glyph& g = glyph_[ch];
+    if (g.line_drawing != in_acs_) {
+        buf_ += g.line_drawing ? acs_on_ : acs_off_;
+        in_acs_ = g.line_drawing;
+    }
+    buf_.append(g.bytes, g.len);
 }
 
 void AnsiWriter::invalidate() {
@@ -98,28 +155,31 @@ void AnsiWriter::flush(kit::Screen& screen) {
         row_ = col_ = 0;
         rows = (1u << kit::ROWS) - 1;
     }
-    for (int r = 0; r < kit::ROWS; ++r) {
+    for (int r = 0; r < rows_shown_; ++r) {
         if (!(rows >> r & 1)) continue;
         for (int c = 0; c < kit::COLS; ++c) {
             const kit::Cell cell = screen.cell[r][c];
             if (!everything_ && cell == sent_[r][c]) continue;
             move_to(r, c);
             set_pen(pen_for(cell.attr));
-            const Utf8& u = cp437_utf8(cell.ch);
-            buf_.append(u.bytes, u.len);
+            draw(cell.ch);
             sent_[r][c] = cell;
             // After the last column the cursor's place depends on the
             // terminal's handling of the margin: take it as unknown.
             col_ = c + 1 < kit::COLS ? c + 1 : -1;
         }
     }
+    if (in_acs_) {
+        buf_ += acs_off_;
+        in_acs_ = false;
+    }
     screen.dirty_rows = 0;
     everything_ = false;
 
     const kit::Cursor& want = screen.cursor;
     if (!cursor_known_ || want.block != cursor_.block)
-        buf_ += want.block ? "\x1b[2 q" : "\x1b[4 q";
-    if (want.visible) move_to(want.row, want.col);
+        buf_ += want.block ? shapes_.block : shapes_.underline;
+    if (want.visible && want.row < rows_shown_) move_to(want.row, want.col);
     if (!cursor_known_ || want.visible != cursor_.visible)
         buf_ += want.visible ? "\x1b[?25h" : "\x1b[?25l";
     cursor_ = want;

@@ -1,5 +1,7 @@
 #include "term/key_decoder.h"
 
+#include "ascii/ascii.h"
+
 #include "term/cp437.h"
 
 namespace term {
@@ -247,7 +249,7 @@ KeyCode KeyDecoder::unicode_key(uint32_t code, int mods) const {
     if (code < 0x20) return mods ? 0 : control_key(static_cast<uint8_t>(code));
     if (code < 0x7F) {
         auto ch = static_cast<uint8_t>(code);
-        if (mods & SHIFT && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+        if (mods & SHIFT) ch = ascii::upper(ch);
         KeyCode plain = kit::key_for_char(ch);
         if ((mods & (CTRL | ALT)) == CTRL && ((ch >= '@' && ch <= '_') || (ch >= 'a' && ch <= 'z')))
             return control_key(ch & 0x1F);

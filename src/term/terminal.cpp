@@ -31,7 +31,6 @@ constexpr int PERIOD_MS = 16;
 constexpr unsigned POLLS_PER_LOOK = 16;
 // The screen changes the terminal hears of at once (see screen_changed).
 constexpr unsigned CHANGES_PER_NOTICE = 32;
-constexpr kit::KeyCode CTRL_C = 0x2E03;
 
 class FdOutput final : public Output {
 public:
@@ -52,8 +51,8 @@ private:
 
 class Terminal final : public kit::Display, public kit::KeySource {
 public:
-    Terminal(int fd, Colours colours, uint8_t erase)
-        : fd_(fd), out_(fd), writer_(out_, colours), decoder_(erase) {
+    Terminal(int fd, const TerminalCaps& caps, uint8_t erase)
+        : fd_(fd), out_(fd), writer_(out_, caps.colours, caps.glyphs, caps.shapes), decoder_(erase) {
         check_size();
     }
 
@@ -82,7 +81,7 @@ public:
         polled_at_ = now;
         show();
         wait_for_input(0);
-        ready_ = decoder_.next(coarse_ms());
+        ready_ = next_key(coarse_ms());
         return ready_ != 0;
     }
 
@@ -98,7 +97,7 @@ public:
             if (small_)
                 drop_keys();
             else
-                ready_ = decoder_.next(now);
+                ready_ = next_key(now);
             if (!ready_) wait_for_input(decoder_.wait_ms(now));
         }
     }
@@ -110,6 +109,20 @@ public:
     }
 
 private:
+    // The next decoded key. Ctrl-Z, which raw mode delivers as a key,
+    // suspends the program as it would in a cooked terminal: the stop
+    // handler puts the terminal back, and on going on the screen is shown
+    // again whole.
+    kit::KeyCode next_key(int64_t now) {
+        kit::KeyCode k;
+        while ((k = decoder_.next(now)) == kit::key::CTRL_Z) {
+            raise(SIGTSTP);
+            service();
+            show();
+        }
+        return k;
+    }
+
     // What the signal handlers asked for: a new size, a repaint after a stop.
     void service() {
         bool resized = tty::take_resized();
@@ -123,8 +136,9 @@ private:
             ws.ws_row = kit::ROWS;  // a terminal that does not tell: take it as big enough
             ws.ws_col = kit::COLS;
         }
-        small_ = ws.ws_row < kit::ROWS || ws.ws_col < kit::COLS;
-        writer_.invalidate();
+        // 24 rows show the screen without its bottom row, the key hints.
+        small_ = ws.ws_row < kit::ROWS - 1 || ws.ws_col < kit::COLS;
+        writer_.show_rows(ws.ws_row);
         if (small_) show_notice(ws.ws_col, ws.ws_row);
     }
 
@@ -134,7 +148,7 @@ private:
                               "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h"
                               "DALK needs a terminal of at least %dx%d; this one is %dx%d. "
                               "Please enlarge it.\r\n(Ctrl-C quits.)\x1b[?7l",
-                              kit::COLS, kit::ROWS, cols, rows);
+                              kit::COLS, kit::ROWS - 1, cols, rows);
         out_.write(text, static_cast<size_t>(n));
     }
 
@@ -165,7 +179,7 @@ private:
     void drop_keys() {
         int64_t now = coarse_ms();
         while (kit::KeyCode k = decoder_.next(now))
-            if (k == CTRL_C) tty::die_by(SIGINT);
+            if (k == kit::key::CTRL_C) tty::die_by(SIGINT);
     }
 
     int fd_;
@@ -202,14 +216,14 @@ bool start() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    Colours colours = terminal_colours(fd);
-    if (!tty::take(fd, cooked, raw)) {
+    TerminalCaps caps = terminal_caps(fd);
+    if (!tty::take(fd, cooked, raw, caps.start.c_str(), caps.shape_reset.c_str())) {
         std::fprintf(stderr, "DALK cannot set up its terminal: %s\n", std::strerror(errno));
         ::close(fd);
         return false;
     }
     uint8_t erase = cooked.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
-    active = new Terminal(fd, colours, erase);
+    active = new Terminal(fd, caps, erase);
     kit::set_display(active);
     kit::changes_per_notice = CHANGES_PER_NOTICE;
     kit::set_key_source(active);

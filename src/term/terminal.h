@@ -4,7 +4,9 @@
 // The screen is sent at most about 60 times a second while it changes, and
 // always before a key is awaited; code that draws and then works long
 // without reading or polling keys should call kit::screen_show(). In raw
-// mode Ctrl-C and Ctrl-Z are ordinary keys. A terminal smaller than 80x25
+// mode Ctrl-C is an ordinary key (a run takes it for ESC); Ctrl-Z suspends
+// the program with the terminal put back, and going on shows the screen
+// again. A terminal smaller than 80x25
 // shows a notice instead of the screen; keys are then dropped (Ctrl-C
 // quits) until it is enlarged, and the screen is repainted.
 #pragma once

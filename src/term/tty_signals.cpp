@@ -17,13 +17,15 @@ namespace {
 // "disambiguate" flag, turns auto-wrap off and clears the screen (a terminal
 // that does not know a request may have echoed it).
 constexpr char START[] = "\x1b[>4;1m\x1b[>1u\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-// Key protocols off, default attributes, default cursor shape, cursor
-// shown, auto-wrap on.
-constexpr char RESTORE[] = "\x1b[>4;0m\x1b[<u\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h";
+// Key protocols off, default attributes, cursor shown, auto-wrap on (the
+// terminal's own cursor shape is sent after it).
+constexpr char RESTORE[] = "\x1b[>4;0m\x1b[<u\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr char CLEAR[] = "\x1b[H\x1b[2J";
 
 int tty_fd = -1;
 termios cooked_mode, raw_mode;
+// The terminal's own sequences, kept where a handler can send them.
+char start_extra[64], shape_extra[64];
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0, continued = 0;
 
@@ -47,9 +49,22 @@ void wake() {
     errno = saved;
 }
 
+void send_text(const char* s) {
+    size_t n = 0;
+    while (s[n]) ++n;
+    send(s, n);
+}
+
+void keep(char (&into)[64], const char* s) {
+    size_t n = 0;
+    for (; s[n] && n + 1 < sizeof into; ++n) into[n] = s[n];
+    into[n] = '\0';
+}
+
 void enter_raw() {
     tcsetattr(tty_fd, TCSANOW, &raw_mode);
     send(START);
+    send_text(start_extra);
 }
 
 void handle(int sig, void (*fn)(int)) {
@@ -98,8 +113,11 @@ void on_resize(int) {
 
 }  // namespace
 
-bool take(int fd, const termios& cooked, const termios& raw) {
+bool take(int fd, const termios& cooked, const termios& raw, const char* start,
+          const char* restore_shape) {
     if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    keep(start_extra, start);
+    keep(shape_extra, restore_shape);
     tty_fd = fd;
     cooked_mode = cooked;
     raw_mode = raw;
@@ -124,6 +142,7 @@ void give_back(bool clear_screen) {
 void restore(bool clear_screen) {
     if (tty_fd < 0) return;
     send(RESTORE);
+    send_text(shape_extra);
     if (clear_screen) send(CLEAR);
     tcsetattr(tty_fd, TCSAFLUSH, &cooked_mode);
 }

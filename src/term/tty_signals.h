@@ -12,8 +12,12 @@ namespace term::tty {
 // Takes over the terminal fd: registers its restore with the process's
 // terminating signals, installs the handlers of SIGTSTP, SIGCONT and
 // SIGWINCH, then switches to raw mode and sends the start sequences.
+// start is sent after the start sequences (the terminal's own set-up, such
+// as enabling its line-drawing set), restore_shape with the restore (the
+// cursor's own shape); both short, and kept.
 // False when the self-pipe cannot be made.
-bool take(int fd, const termios& cooked, const termios& raw);
+bool take(int fd, const termios& cooked, const termios& raw, const char* start,
+          const char* restore_shape);
 // Restores the terminal (see restore) and puts the default handlers back.
 void give_back(bool clear_screen);
 

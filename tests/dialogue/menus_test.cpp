@@ -57,7 +57,7 @@ TEST_F(ParamForm, TheActionMenuPopsUnderItsFieldWithTheBarOnTheCurrentAction) {
     EXPECT_EQ(after.attr(11, 25), 27);
     EXPECT_EQ(cursor_at(after), (At{9, 0}));
     EXPECT_TRUE(after.screen.cursor.visible);
-    EXPECT_EQ(dalk::SR, 2);
+    EXPECT_EQ(dalk::SR, dalk::SR_SIMULATE);
 }
 
 TEST_F(ParamForm, TheDetailMenuIsLimitedToItsInterior) {
@@ -147,7 +147,7 @@ TEST_F(ParamForm, ALongerOldTextIsBlankedByTheQueuedCtrlU) {
     type({"R", key::CTRL_ENTER});
     EXPECT_EQ(dalk::read_form(), 0);
     EXPECT_EQ(std::string(dalk::ACTION), padded("Replace - Files WILL be updated", 44));
-    EXPECT_EQ(dalk::SR, 1);
+    EXPECT_EQ(dalk::SR, dalk::SR_REPLACE);
 }
 
 struct EntryCase {

@@ -191,6 +191,104 @@ TEST_F(DosSearch, SearchesStayIndependent) {
                                               "SUB\\IN.TXT"}));
 }
 
+// What a search found is entered and opened through the directory's handle:
+// the very entry found, while its DOS name still stands for it; a name that
+// has come to stand for something else, or nothing, fails with ENOENT.
+TEST_F(DosSearch, EntersAndOpensTheVeryEntriesFound) {
+    struct Case {
+        const char* name;
+        const char* entry;  // the DOS name found in the top directory
+        void (*change)(const test::TempTree&);
+        bool still_there;
+    } cases[] = {
+        {"unchanged", "SUB", [](const test::TempTree&) {}, true},
+        {"renamed away", "SUB",
+         [](const test::TempTree& t) { ASSERT_EQ(::rename(t.host("sub").c_str(), t.host("gone").c_str()), 0); },
+         false},
+        {"replaced", "SUB", [](const test::TempTree& t) {
+             ASSERT_EQ(::rename(t.host("sub").c_str(), t.host("gone").c_str()), 0);
+             t.mkdir("sub");
+         }, false},
+        {"alias moved", "RODIR~1", [](const test::TempTree& t) { t.mkdir("ro a"); }, false},
+        {"a name added beside it", "SUB", [](const test::TempTree& t) { t.mkdir("sub2"); }, true},
+        {"file unchanged", "A.TXT", [](const test::TempTree&) {}, true},
+        {"file replaced", "A.TXT", [](const test::TempTree& t) {
+             t.write("new", "other");
+             ASSERT_EQ(::rename(t.host("new").c_str(), t.host("a.txt").c_str()), 0);
+         }, false},
+        {"file removed", "A.TXT",
+         [](const test::TempTree& t) { ASSERT_EQ(::unlink(t.host("a.txt").c_str()), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree t;
+        t.write("a.txt", "12345");
+        t.mkdir("sub");
+        t.write("sub/in.txt", "in");
+        t.mkdir("ro dir");
+        dos::ffblk top, sub;
+        int r = dos::findfirst("*.*", &top, FA_DIREC);
+        while (r == 0 && std::string(top.ff_name) != c.entry) r = dos::findnext(&top);
+        ASSERT_EQ(r, 0);
+        c.change(t);
+        errno = 0;
+        if (top.ff_attrib & FA_DIREC) {
+            r = dos::findfirst_in(&top, "*.*", &sub, 0);
+            EXPECT_EQ(r, c.still_there ? 0 : -1);
+            if (c.still_there && std::string(c.entry) == "SUB") EXPECT_STREQ(sub.ff_name, "IN.TXT");
+        } else {
+            dos::Stream* s = dos::fopen_found(&top, "rb");
+            EXPECT_EQ(s != nullptr, c.still_there);
+            if (s) dos::fclose(s);
+        }
+        if (!c.still_there) EXPECT_EQ(errno, ENOENT);
+    }
+}
+
+// Rewriting a file found: only the very file found, unchanged since it was
+// read (the stamp taken at its opening), and only a writable one.
+TEST_F(DosSearch, RewritesOnlyTheFileFoundAsItWasRead) {
+    struct Case {
+        const char* name;
+        void (*change)(const test::TempTree&);
+        int error;  // 0: rewritten
+    } cases[] = {
+        {"unchanged", [](const test::TempTree&) {}, 0},
+        {"grown", [](const test::TempTree& t) { t.write("a.txt", "123456"); }, EBUSY},
+        {"read-only", [](const test::TempTree& t) { ASSERT_EQ(chmod(t.host("a.txt").c_str(), 0444), 0); },
+         EACCES},
+        {"replaced", [](const test::TempTree& t) {
+             t.write("new", "12345");
+             ASSERT_EQ(::rename(t.host("new").c_str(), t.host("a.txt").c_str()), 0);
+         }, EBUSY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree t;
+        t.write("a.txt", "12345");
+        dos::ffblk blk;
+        ASSERT_EQ(dos::findfirst("A.TXT", &blk, 0), 0);
+        dos::Stream* in = dos::fopen_found(&blk, "rb");
+        ASSERT_NE(in, nullptr);
+        dos::FileStamp stamp = dos::fstamp(in);
+        dos::fclose(in);
+        c.change(t);
+        errno = 0;
+        dos::Stream* out = dos::frewrite_found(&blk, "wb", stamp);
+        EXPECT_EQ(out != nullptr, c.error == 0);
+        if (out) {
+            EXPECT_EQ(t.read("a.txt"), "12345");  // emptied only when asked
+            EXPECT_EQ(dos::fempty(out), 0);
+            EXPECT_EQ(dos::fputs("new", out), 0);
+            EXPECT_EQ(dos::fclose(out), 0);
+            EXPECT_EQ(t.read("a.txt"), "new");
+        } else {
+            EXPECT_EQ(errno, c.error);
+            EXPECT_NE(t.read("a.txt"), "");  // never emptied
+        }
+    }
+}
+
 // 100,000 entries sharing one alias stem: searched through, and resolved.
 TEST(DosSearchLarge, HundredThousandEntries) {
     struct stat shm;

@@ -34,25 +34,6 @@ protected:
         return out;
     }
 
-    // Every record fgets_view gives with the limit, and how many of them it
-    // gave in place.
-    std::vector<std::string> records_in_place(const char* dos_name, int limit, int& in_place) {
-        std::vector<std::string> out;
-        in_place = 0;
-        dos::Stream* s = dos::fopen(dos_name, "r");
-        EXPECT_NE(s, nullptr) << dos_name;
-        if (!s) return out;
-        std::vector<char> buf(size_t(limit) + 1);
-        const char* text;
-        while (int n = dos::fgets_view(&text, buf.data(), limit, s)) {
-            if (text != buf.data()) ++in_place;
-            out.emplace_back(text, size_t(n));
-        }
-        EXPECT_EQ(dos::ferror(s), 0);
-        EXPECT_EQ(dos::fclose(s), 0);
-        return out;
-    }
-
     std::string write_text(const char* mode, const std::string& text) {
         dos::Stream* s = dos::fopen("OUT.TXT", mode);
         EXPECT_NE(s, nullptr);
@@ -144,96 +125,37 @@ TEST_F(DosStream, LargeTextMatchesItsBytes) {
     }
 }
 
-// Records read in place are the records fgets copies, byte for byte, also
-// where a line, a CR-LF pair or the limit meets the end of a buffer (the
-// stream reads 64 KiB at a time), where a CR stands alone and where a
-// Ctrl-Z ends the text in the middle of a buffer.
-TEST_F(DosStream, RecordsReadInPlaceAreTheRecordsCopied) {
-    std::mt19937 rng(11);
-    std::string random;
-    const char alphabet[] = "abcdefgh \t\r\n\n";
-    while (random.size() < 150000) random.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
-    auto crlf_lines = [](size_t first, size_t total) {
-        std::string text(first, 'x');
-        text += "\r\n";
-        while (text.size() < total) text += "line of text\r\n";
-        return text;
-    };
-    const size_t block = 1 << 16;
-    const std::string cases[] = {
-        random + "\x1A" "after",
-        crlf_lines(block - 1, 3 * block),   // the CR ends the first buffer, its LF starts the next
-        crlf_lines(block - 2, 3 * block),   // the pair ends the first buffer
-        crlf_lines(block, 3 * block),       // a line split over the refill
-        crlf_lines(7998, 200000),            // a record of 7999 characters with its LF
-        crlf_lines(7999, 200000),            // one character too many: cut at the limit
-        crlf_lines(100, 100000).insert(50000, "\x1A"),  // Ctrl-Z in the middle of a buffer
-        crlf_lines(100, 100000).insert(60000, "lone\rcr"),
-        std::string(block - 1, 'y') + "\n" + std::string(block + 10, 'z') + "\n",
-        crlf_lines(100, 2 * block).substr(0, 2 * block - 1) + "\n",  // two whole buffers
-    };
-    for (const std::string& bytes : cases) {
-        tree.write("in.txt", bytes);
-        // Small limits cut lines and CR-LF pairs everywhere.
-        for (int limit : bytes == cases[0] ? std::vector<int>{2, 3, 8000} : std::vector<int>{8000}) {
-            int in_place = 0;
-            Records copied = records("IN.TXT", limit);
-            EXPECT_TRUE(records_in_place("IN.TXT", limit, in_place) == copied)
-                << "limit " << limit << ", " << bytes.size() << " bytes";
-            EXPECT_GT(in_place, 0);
-        }
-    }
-}
-
-// The search run ahead over the buffer: a line read in place may hold an
-// occurrence exactly when it holds one, and a line copied always may, also
-// for occurrences that meet a buffer's end.
-TEST_F(DosStream, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
-    std::mt19937 rng(5);
-    std::string bytes;
-    const char* pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "xxxxxxxxxxxxxxxxxxxxxxxx"};
-    while (bytes.size() < 300000) bytes += pieces[rng() % 8];
-    tree.write("in.txt", bytes);
+// What a read stream holds buffered is the file's bytes as they stand,
+// up to the first Ctrl-Z; bytes skipped count as read, and a seek reads
+// the file anew even where they were changed in place.
+TEST_F(DosStream, PeekAndSkipTheBufferedBytes) {
+    tree.write("in.txt", "first\r\nsecond\r\n\x1A" "after");
     dos::Stream* s = dos::fopen("IN.TXT", "r");
     ASSERT_NE(s, nullptr);
-    dos::search_ahead(
-        s,
-        [](const char* from, const char* end, const void*) -> const char* {
-            size_t at = std::string_view(from, size_t(end - from)).find("abc");
-            return at == std::string_view::npos ? nullptr : from + at;
-        },
-        nullptr);
-    char buf[8001];
-    const char* text;
-    int with = 0, without = 0;
-    while (int n = dos::fgets_view(&text, buf, 8000, s)) {
-        const bool holds = std::string_view(text, size_t(n)).find("abc") != std::string_view::npos;
-        if (text != buf) {
-            EXPECT_EQ(dos::may_hold(s), holds) << "record " << with + without + 1;
-        } else {
-            EXPECT_TRUE(dos::may_hold(s));
-        }
-        (holds ? with : without) += 1;
-    }
-    EXPECT_GT(with, 1000);
-    EXPECT_GT(without, 1000);
-    dos::fclose(s);
-}
-
-// A CR-LF line read in place is changed in the stream's buffer: a seek
-// reads the file's own bytes again.
-TEST_F(DosStream, SeekAfterReadingInPlace) {
-    tree.write("in.txt", "first\r\nsecond\r\n");
-    dos::Stream* s = dos::fopen("IN.TXT", "r");
-    ASSERT_NE(s, nullptr);
+    dos::Buffered b = dos::fpeek(s);
+    ASSERT_EQ(std::string(b.begin, size_t(b.end - b.begin)), "first\r\nsecond\r\n");
+    EXPECT_EQ(b.at, 0);
+    b.begin[5] = '\n';  // a reader turns a CR-LF pair into its LF in place
+    dos::fskip(s, 7);
+    b = dos::fpeek(s);
+    EXPECT_EQ(std::string(b.begin, size_t(b.end - b.begin)), "second\r\n");
+    EXPECT_EQ(b.at, 7);
     char buf[100];
-    const char* text;
-    ASSERT_EQ(dos::fgets_view(&text, buf, 100, s), 6);
-    EXPECT_EQ(std::string(text, 6), "first\n");
-    EXPECT_NE(text, buf);
+    EXPECT_STREQ(dos::fgets(buf, 100, s), "second\n");
+    b = dos::fpeek(s);
+    EXPECT_EQ(b.begin, b.end);  // the Ctrl-Z ends the text
+    EXPECT_EQ(dos::fgets(buf, 100, s), nullptr);
     ASSERT_EQ(dos::fseek(s, 0), 0);
     EXPECT_STREQ(dos::fgets(buf, 100, s), "first\n");
-    EXPECT_STREQ(dos::fgets(buf, 100, s), "second\n");
+    dos::fclose(s);
+
+    tree.write("empty.txt", "");
+    s = dos::fopen("EMPTY.TXT", "r");
+    ASSERT_NE(s, nullptr);
+    b = dos::fpeek(s);
+    EXPECT_EQ(b.begin, b.end);
+    EXPECT_EQ(dos::fgets(buf, 100, s), nullptr);
+    EXPECT_EQ(dos::ferror(s), 0);
     dos::fclose(s);
 }
 

@@ -106,7 +106,7 @@ int descriptor_of(const std::string& path) {
 class RunFaults : public EngineTest {
 protected:
     RunFaults() {
-        SR = 1;
+        SR = SR_REPLACE;
         AUDIT[0] = '\0';
         strings("ABC", "<ABC>");
         write_file("A.TXT", numbered_lines("a", 1, 3));

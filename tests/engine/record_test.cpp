@@ -47,7 +47,7 @@ protected:
 }  // namespace
 
 TEST_F(WorkedExample, ReplaceInDetail) {
-    SR = 1;
+    SR = SR_REPLACE;
     run();
     EXPECT_EQ(log(), header("DOCS", "*.TXT    ", sr_text[1], "In Detail ") +
                          crlf("\nDOCS\\NOTES.TXT   \n"
@@ -60,9 +60,9 @@ TEST_F(WorkedExample, ReplaceInDetail) {
 }
 
 TEST_F(WorkedExample, SimulateAndSearchInDetail) {
-    SR = 2;
+    SR = SR_SIMULATE;
     run();
-    SR = 0;
+    SR = SR_SEARCH;
     run();
     EXPECT_EQ(log(), header("DOCS", "*.TXT    ", sr_text[2], "In Detail ") +
                          crlf("\nDOCS\\NOTES.TXT   \n"
@@ -77,8 +77,8 @@ TEST_F(WorkedExample, SimulateAndSearchInDetail) {
 TEST_F(WorkedExample, InSummary) {
     write_file("DOCS/OTHER.TXT", "ABC\n");
     write_file("DOCS/QUIET.TXT", "nothing\n");
-    SUMMARY = 1;
-    SR = 1;
+    SUMMARY = SUMMARY_NAMES;
+    SR = SR_REPLACE;
     run();
     EXPECT_EQ(log(), header("DOCS", "*.TXT    ", sr_text[1], "In Summary") +
                          crlf("\nDOCS\\NOTES.TXT   \nDOCS\\OTHER.TXT   "));
@@ -126,7 +126,7 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
         {"MIXED.TXT", lf_lines + "ABC\r\nx\ry ABC\r\n\x1a" "tail\n",
          crlf(lf_lines) + "XYZ\r\nxy XYZ\r\n", 7006},  // the 30,001 characters: 4 records
     };
-    SR = 1;
+    SR = SR_REPLACE;
     for (const auto& f : files) write_file(f.name, f.before);
     run();
     int records = 0;
@@ -153,7 +153,7 @@ TEST_F(Record, EveryRecordIsLoggedAsRead) {
                     "                  To: " + dots + "XYZ " + n + "\n";
     }
     write_file("A.TXT", bytes);
-    SR = 2;
+    SR = SR_SIMULATE;
     run();
     const std::string trail = log();
     const std::string first = crlf("\nA.TXT       \n");
@@ -167,7 +167,7 @@ TEST_F(Record, EveryRecordIsLoggedAsRead) {
 TEST_F(Record, AGrownRecordComesBackWhole) {
     strings("a", std::string(50, 'Z'));
     write_file("A.TXT", std::string(7998, 'a') + "\n");
-    SR = 1;
+    SR = SR_REPLACE;
     run();
     const std::string grown = std::string(7998 * 50, 'Z') + "\n";
     EXPECT_EQ(read_file("A.TXT"), crlf(grown));
@@ -187,7 +187,7 @@ TEST_F(Record, TheBinaryTestLooksAtTheFirstRecordOnly) {
         {"AFTERNUL.TXT", std::string("ABC\0\x07\n", 6), false},
     };
     for (const auto& f : files) write_file(f.name, f.text);
-    SUMMARY = 1;
+    SUMMARY = SUMMARY_NAMES;
     run();
     std::string trail = log();
     size_t refusals = 0;
@@ -205,7 +205,7 @@ TEST_F(Record, EscInsideAFileLeavesItUntouched) {
     const std::string text = "ABC 1\nABC 2\nABC 3\nABC 4\n";
     write_file("A.TXT", text);
     write_file("B.TXT", "ABC\n");
-    SR = 1;
+    SR = SR_REPLACE;
     EscWhen esc([] { return CNT_PRO == 2; });  // before the third record
     kit::set_key_source(&esc);
     run();
@@ -224,7 +224,7 @@ TEST_F(Record, OnlyReplaceChangesFilesAndOnlyThoseWithAnOccurrence) {
     for (const char* f : {"HIT.TXT", "MISS.TXT"}) utime(f, &old);
     struct stat before;
     stat("HIT.TXT", &before);
-    for (int16_t action : {0, 2, 1}) {
+    for (int16_t action : {SR_SEARCH, SR_SIMULATE, SR_REPLACE}) {
         SR = action;
         run();
     }
@@ -240,7 +240,7 @@ TEST_F(Record, OnlyReplaceChangesFilesAndOnlyThoseWithAnOccurrence) {
 
 TEST_F(Record, SearchAndSimulateWriteNoFile) {
     write_file("A.TXT", "ABC\nabc\n");
-    for (int16_t action : {0, 2}) {
+    for (int16_t action : {SR_SEARCH, SR_SIMULATE}) {
         SR = action;
         std::strcpy(CSE, "N");
         run();
@@ -271,7 +271,7 @@ TEST_F(Record, ThePanelAfterARun) {
 TEST_F(Record, ANulEndsTheTextButNoByteIsLost) {
     write_file("A.TXT", std::string("x ABC\0ABC\n", 10));
     write_file("B.TXT", std::string("ab\0ABC\n", 7));
-    SR = 1;
+    SR = SR_REPLACE;
     run();
     EXPECT_EQ(read_file("A.TXT"), std::string("x XYZ\0ABC\r\n", 11));
     EXPECT_EQ(read_file("B.TXT"), std::string("ab\0ABC\n", 7));  // no occurrence before the NUL
@@ -285,7 +285,7 @@ TEST_F(Record, AReadErrorIsNotTakenForTheEnd) {
     std::snprintf(PATH, sizeof PATH, "C:\\PROC\\%d", static_cast<int>(getpid()));
     std::strcpy(SUBS, "N");
     specs({"MEM"});
-    SR = 1;
+    SR = SR_REPLACE;
     EXPECT_EQ(run_to_exit(), 1);
     EXPECT_EQ(messages(), std::vector<std::string>{std::string("Unable to read: ") + PATH + "\\MEM         "});
     EXPECT_EQ(CNT_FND, 1);

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/walk_state.h"
 #include "support/engine_fixture.h"
@@ -10,7 +12,7 @@ namespace {
 class Walk : public EngineTest {
 protected:
     Walk() {
-        SUMMARY = 1;  // one audit line per changed file: the order of the visits
+        SUMMARY = SUMMARY_NAMES;  // one audit line per changed file: the order of the visits
         specs({"*.TXT"});
     }
 
@@ -91,7 +93,7 @@ TEST_F(Walk, EscBetweenEntriesEndsTheRun) {
 // a change both lie in the searched tree and match *.*: neither is read.
 TEST_F(Walk, PassesOverTheRunsOwnFiles) {
     specs({"*.*"});
-    SR = 1;
+    SR = SR_REPLACE;
     write_file("A.TXT", "nothing here\n");
     write_file("DALK.LOG", "an earlier ABC\n");
     write_file("Z.TXT", "ABC\n");
@@ -125,10 +127,39 @@ TEST_F(Walk, ProcessesFilesOnLongPaths) {
     }
     fs::create_directories(host);
     write_file(host + "/LAST.TXT", "ABC\n");
-    SR = 1;
+    SR = SR_REPLACE;
     run();
     std::string name = dos + "\\LAST.TXT";
     ASSERT_GT(name.size(), 200u);
     EXPECT_EQ(visited(), std::vector<std::string>{name});
     EXPECT_EQ(read_file(host + "/LAST.TXT"), "XYZ\r\n");
+}
+
+// Directories are entered through the handle of their parent, so one whose
+// real path passes the host's limit of 4,096 bytes is searched like any
+// other, and its files are read and rewritten.
+TEST_F(Walk, SearchesBeyondTheHostsPathLimit) {
+    const std::string name(240, 'd');
+    int dir = open(".", O_RDONLY | O_DIRECTORY);
+    std::string dos;
+    for (int level = 1; level < LEVELS; ++level) {
+        ASSERT_EQ(mkdirat(dir, name.c_str(), 0755), 0);
+        int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(dir);
+        dir = sub;
+        dos += (dos.empty() ? "" : "\\") + std::string("DDDDDD~1");
+    }
+    int fd = openat(dir, "the-last-file.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(fd, "ABC\n", 4), 4);
+    close(fd);
+    SR = 1;
+    run();
+    EXPECT_EQ(visited(), std::vector<std::string>{dos + "\\THE-LA~1.TXT"});
+    fd = openat(dir, "the-last-file.txt", O_RDONLY);
+    char back[16] = {};
+    EXPECT_EQ(read(fd, back, sizeof back), 5);
+    EXPECT_STREQ(back, "XYZ\r\n");
+    close(fd);
+    close(dir);
+    EXPECT_GT(name.size() * (LEVELS - 1), 4096u);
 }

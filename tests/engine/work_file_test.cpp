@@ -40,7 +40,7 @@ private:
 class WorkFile : public EngineTest {
 protected:
     WorkFile() {
-        SR = 1;
+        SR = SR_REPLACE;
         AUDIT[0] = '\0';
         specs({"*.TXT"});
     }

@@ -97,11 +97,12 @@ Frame first_screen(bool monochrome) {
 }
 
 // Every cell's character; and its colours, or (monochrome) the terminal's
-// default colours with bold, reverse and blink standing for the mapped attribute.
+// default colours with bold, reverse and blink standing for the mapped
+// attribute. A terminal of 24 rows shows the first 24.
 ::testing::AssertionResult shows(const pty::VtScreen& s, const Frame& f, bool monochrome) {
     int wrong = 0;
     std::string first;
-    for (int r = 0; r < ROWS; ++r)
+    for (int r = 0; r < ROWS && r < s.rows(); ++r)
         for (int c = 0; c < COLS; ++c) {
             bool ok = s.cp437_at(r, c) == f.ch[r][c];
             pty::VtScreen::Attrs a = s.attrs_at(r, c);
@@ -149,29 +150,68 @@ struct Look {
     const char* term;
     const char* env;
     bool monochrome;
+    const char* lang = "C.UTF-8";
+    int rows = ROWS;
 };
-void PrintTo(const Look& l, std::ostream* os) { *os << "TERM=" << l.term << " " << l.env; }
+void PrintTo(const Look& l, std::ostream* os) {
+    *os << "TERM=" << l.term << " " << l.env << " LANG=" << l.lang << " rows " << l.rows;
+}
+
+bool eight_bit(const Look& l) { return std::strcmp(l.lang, "C.UTF-8") != 0; }
+
+pty::Options options_for(const Look& l) {
+    pty::Options o;
+    o.term = l.term;
+    o.lang = l.lang;
+    o.rows = l.rows;
+    if (*l.env) o.env = {l.env};
+    return o;
+}
+
+// Whether every byte the program sent is a 7-bit one.
+bool seven_bit(const std::string& output) {
+    for (unsigned char c : output)
+        if (c >= 0x80) return false;
+    return true;
+}
 
 class FrameLook : public ::testing::TestWithParam<Look> {};
 
 TEST_P(FrameLook, ShowsTheFrameAndTheFirstForm) {
-    pty::Options o;
-    o.term = GetParam().term;
-    if (*GetParam().env) o.env = {GetParam().env};
-    pty::Program p(o);
-    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit")) << p.screen().text();
+    pty::Program p(options_for(GetParam()));
+    ASSERT_TRUE(p.wait_for_text(GetParam().rows < ROWS ? "Path For Files:" : "[ESC]=Exit")) << p.screen().text();
     Frame f = first_screen(GetParam().monochrome);
     EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), f, GetParam().monochrome); }, 2000));
     EXPECT_TRUE(shows(p.screen(), f, GetParam().monochrome));
+    if (eight_bit(GetParam())) {
+        EXPECT_TRUE(seven_bit(p.output()));
+    }
+    EXPECT_EQ(leave(p), 0);
+}
+
+// The message box has a double border: drawn single where only the
+// terminal's line-drawing set can draw it.
+TEST_P(FrameLook, DrawsTheMessageBoxBorder) {
+    pty::Program p(options_for(GetParam()));
+    ASSERT_TRUE(p.wait_for_text("Path For Files:"));
+    p.send_key("Ctrl-Enter");  // completes the form; a check fails
+    ASSERT_TRUE(p.wait_for_text("You must specify a file spec")) << p.screen().text();
+    ASSERT_TRUE(p.wait_until([&] { return p.screen().cp437_at(17, 55) != ' '; }, 2000));
+    const bool single = eight_bit(GetParam());
+    const pty::VtScreen& s = p.screen();
+    EXPECT_EQ(s.cp437_at(14, 24), single ? 0xDA : 0xC9);
+    EXPECT_EQ(s.cp437_at(14, 40), single ? 0xC4 : 0xCD);
+    EXPECT_EQ(s.cp437_at(15, 24), single ? 0xB3 : 0xBA);
+    EXPECT_EQ(s.cp437_at(17, 55), single ? 0xD9 : 0xBC);
+    if (single) {
+        EXPECT_TRUE(seven_bit(p.output()));
+    }
     EXPECT_EQ(leave(p), 0);
 }
 
 TEST_P(FrameLook, BlinksTheMessageBoxPrompt) {
-    pty::Options o;
-    o.term = GetParam().term;
-    if (*GetParam().env) o.env = {GetParam().env};
-    pty::Program p(o);
-    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    pty::Program p(options_for(GetParam()));
+    ASSERT_TRUE(p.wait_for_text("Path For Files:"));
     p.send_key("Ctrl-Enter");  // completes the form; some message box follows
     ASSERT_TRUE(p.wait_for_text("Press any key to continue")) << p.screen().text();
     ASSERT_NE(p.screen().row_text(16).find("Press any key to continue"), std::string::npos);
@@ -191,11 +231,61 @@ TEST_P(FrameLook, BlinksTheMessageBoxPrompt) {
 INSTANTIATE_TEST_SUITE_P(Terminals, FrameLook,
                          ::testing::Values(Look{"xterm-256color", "", false},
                                            Look{"vt100", "", true},
-                                           Look{"xterm-256color", "NO_COLOR=1", true}),
+                                           Look{"xterm-256color", "NO_COLOR=1", true},
+                                           Look{"xterm-256color", "", false, "C.UTF-8", 24},
+                                           Look{"xterm-256color", "", false, "C"},
+                                           Look{"vt100", "", true, "C"},
+                                           Look{"linux", "", false},
+                                           Look{"linux", "", false, "C", 24}),
                          [](const auto& info) {
-                             return std::string(info.param.monochrome ? "Mono" : "Colour") +
-                                    (*info.param.env ? "NoColor" : "") + std::to_string(info.index);
+                             return std::string(info.param.term[0] == 'x' ? "" : info.param.term) +
+                                    (info.param.monochrome ? "Mono" : "Colour") +
+                                    (*info.param.env ? "NoColor" : "") + (eight_bit(info.param) ? "EightBit" : "") +
+                                    (info.param.rows < ROWS ? "Rows24" : "") + std::to_string(info.index);
                          });
+
+// The insert and overwrite cursors: xterm's DECSCUSR from terminfo's Ss,
+// the Linux console's own sequences, nothing where the terminal has no
+// shapes (a VT100); the terminal's default shape back at the end.
+TEST(CursorShape, UsesTheTerminalsOwnSequences) {
+    struct Case {
+        const char* term;
+        const char* underline;
+        const char* block;
+        const char* reset;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+        {"linux", "\x1b[?2c", "\x1b[?6c", "\x1b[?0c"},
+        {"vt100", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        pty::Options o;
+        o.term = c.term;
+        pty::Program p(o);
+        ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+        p.send_key("Ins");
+        p.pump(100);
+        std::string before_exit = p.output();
+        p.send_key("ESC");
+        ASSERT_EQ(p.wait_exit(), 0);
+        std::string tail = p.output().substr(before_exit.size());
+        if (!c.underline) {
+            for (const char* seq : {" q", "?2c", "?6c", "?0c"})
+                EXPECT_EQ(p.output().find(seq), std::string::npos) << c.term << " " << seq;
+            continue;
+        }
+        size_t underline = before_exit.find(c.underline);
+        EXPECT_NE(underline, std::string::npos) << c.term;
+        EXPECT_NE(before_exit.find(c.block, underline), std::string::npos) << c.term;  // Ins
+        EXPECT_NE(tail.find(c.reset), std::string::npos) << c.term;
+        for (const char* other : {"\x1b[4 q", "\x1b[?2c"}) {
+            if (std::strcmp(other, c.underline) != 0) {
+                EXPECT_EQ(p.output().find(other), std::string::npos) << c.term;
+            }
+        }
+    }
+}
 
 TEST(Exit, EscLeavesACleanTerminalInCookedMode) {
     pty::Program p;
@@ -245,9 +335,9 @@ INSTANTIATE_TEST_SUITE_P(Exit, Signal,
 
 TEST(SmallTerminal, ShowsANoticeUntilEnlarged) {
     pty::Options o;
-    o.rows = 24;
+    o.rows = 23;
     pty::Program p(o);
-    ASSERT_TRUE(p.wait_for_text("DALK needs a terminal of at least 80x25; this one is 80x24."))
+    ASSERT_TRUE(p.wait_for_text("DALK needs a terminal of at least 80x24; this one is 80x23."))
         << p.screen().text();
     p.resize(25, 80);
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit")) << p.screen().text();

@@ -230,12 +230,16 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
     reports_ = make_temp_dir();
     std::vector<std::string> env = sanitizer_env(reports_);
     env.push_back("TERM=" + options.term);
+    env.push_back("LANG=" + options.lang);
     env.insert(env.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string binary = options.binary;
-    char* argv[] = {binary.data(), nullptr};
+    std::vector<std::string> args = options.args;
+    std::vector<char*> argv{binary.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -248,7 +252,7 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(argv[0], argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
 }

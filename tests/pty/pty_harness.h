@@ -78,6 +78,7 @@ private:
 
 struct Options {
     std::string term = "xterm-256color";
+    std::string lang = "C.UTF-8";  // LANG
     int rows = 25, cols = 80;
     // More "NAME=value" entries; nothing else is inherited. A program built
     // with the sanitizers is always told to write its reports to a file of
@@ -86,6 +87,7 @@ struct Options {
     std::vector<std::string> env;
     std::string cwd;               // empty: a fresh temporary directory, removed afterwards
     std::string binary = DALK_BINARY;
+    std::vector<std::string> args;  // the program's arguments
 };
 
 // Called with each sanitizer report of a program once it is done (the pty

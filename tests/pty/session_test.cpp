@@ -1,11 +1,13 @@
 // The whole program as a user meets it, in an 80x25 pseudo-terminal: filling
 // in the form, choosing from its menus, a failed check, a Replace run, help.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "pty/form_entry.h"
 #include "pty/pty_harness.h"
 
 namespace {
@@ -136,7 +138,8 @@ TEST(Session, HelpOnTheSearchStringPagesAndLeavesTheFormAsItWas) {
     std::string before = p.screen().text();
 
     key(p, "F1");
-    ASSERT_TRUE(p.wait_for_text("[ Help ]")) << p.screen().text();
+    // The paging hint is drawn last, after the shadow and the text.
+    ASSERT_TRUE(p.wait_for_text("PgDn")) << p.screen().text();
     EXPECT_EQ(cells(p.screen(), 5, 36, 8), "[ Help ]");
     EXPECT_EQ(p.screen().cp437_at(5, 5), 0xDA);
     EXPECT_EQ(p.screen().pc_attr_at(5, 5), 64);
@@ -155,4 +158,28 @@ TEST(Session, HelpOnTheSearchStringPagesAndLeavesTheFormAsItWas) {
     EXPECT_EQ(p.screen().text(), before);
     key(p, "ESC");
     EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST(Session, AFailedRewriteEndsWithItsMessageOnStandardErrorAfterTheScreenIsCleared) {
+    pty::Program p;
+    write_file(p.dir() + "/RO.TXT", "ABC\n");
+    chmod((p.dir() + "/RO.TXT").c_str(), 0444);
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    pty::Entries e;
+    e.specs = {"*.TXT"};
+    e.search = "ABC";
+    e.action = pty::Entries::REPLACE;
+    e.replacement = "XYZ";
+    ASSERT_TRUE(pty::fill_form(p, e));
+    ASSERT_TRUE(p.wait_for_text("Unable to create: RO.TXT")) << p.screen().text();
+    key(p, "Enter");
+    EXPECT_EQ(p.wait_exit(), 1);
+    EXPECT_TRUE(p.tty_cooked());
+    // Once, on a cleared screen, in the terminal's cooked mode.
+    const std::string line = "dalk: Unable to create: RO.TXT\r\n";
+    std::string tail = p.output().substr(p.output().rfind("\x1b[2J"));
+    EXPECT_EQ(tail.find(line), tail.size() - line.size()) << tail;
+    EXPECT_EQ(p.screen().row_text(0).rfind("dalk: Unable to create: RO.TXT ", 0), 0u);
+    EXPECT_EQ(p.screen().row_text(1).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(read_file(p.dir() + "/RO.TXT"), "ABC\n");
 }

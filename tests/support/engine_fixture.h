@@ -37,13 +37,20 @@ inline std::vector<std::string>& messages() {
     return m;
 }
 
-inline void record_message(const char* text) { messages().push_back(text); }
+// Recorded; the answer asks to stop when the test has queued stop_answers.
+inline int& stop_answers() {
+    static int n = 0;
+    return n;
+}
+inline bool record_message(const char* text, const char*) {
+    messages().push_back(text);
+    if (stop_answers() == 0) return false;
+    --stop_answers();
+    return true;
+}
 
 inline void close_and_throw(int code) {
-    for (dos::Stream** s : {&dalk::LOG, &dalk::IN, &dalk::OUT}) {
-        if (*s) dos::fclose(*s);
-        *s = nullptr;
-    }
+    for (dos::Stream** s : {&dalk::LOG, &dalk::IN, &dalk::OUT}) dalk::close_stream(*s);
     dalk::LOG_OPEN = 0;
     throw Exit{code};
 }
@@ -95,12 +102,13 @@ protected:
         EXPECT_EQ(chdir(root.c_str()), 0);
         dalk::reset_run_state();
         messages().clear();
+        stop_answers() = 0;
         dalk::install_notice_hooks({record_message, close_and_throw});
         kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
         std::strcpy(dalk::SUBS, "Y");
         std::strcpy(dalk::CSE, "Y");
         std::strcpy(dalk::AUDIT, "DALK.LOG");
-        dalk::SR = 0;
+        dalk::SR = dalk::SR_SEARCH;
         specs({"*.*"});
         strings("ABC", "XYZ");
     }
@@ -135,16 +143,7 @@ protected:
     void run() {
         dalk::CNT_FND = dalk::CNT_PRO = dalk::CNT_CHG = 0;
         dalk::TOT_PRO = dalk::TOT_CHG = dalk::TOT_FIL = 0;
-        dalk::LOG_OPEN = 0;
-        if (dalk::AUDIT[0]) {
-            dalk::LOG = dos::fopen(dalk::AUDIT, "at");
-            ASSERT_NE(dalk::LOG, nullptr);
-            dalk::LOG_OPEN = 1;
-        }
-        dalk::do_it();
-        if (dalk::LOG) dos::fclose(dalk::LOG);
-        dalk::LOG = nullptr;
-        dalk::LOG_OPEN = 0;
+        ASSERT_NE(dalk::run_with_audit(), dalk::RunEnd::NO_AUDIT) << "the audit trail " << dalk::AUDIT << " opens";
     }
 
     // A run that ends through the error exit: its exit code (-1: none).

@@ -88,7 +88,10 @@ struct Exited {
     int code;
 };
 inline std::vector<std::string> messages;
-inline void record_message(const char* text) { messages.push_back(text); }
+inline bool record_message(const char* text, const char*) {
+    messages.push_back(text);
+    return false;
+}
 [[noreturn]] inline void throw_exit(int code) { throw Exited{code}; }
 
 struct NoticeCatcher {

@@ -9,9 +9,10 @@ namespace {
 RecordedNotices* active = nullptr;
 bool box = false;
 
-void record(const char* text) {
+bool record(const char* text, const char*) {
     if (active) active->messages.emplace_back(text);
     if (box) dalk::message_box(text);
+    return false;
 }
 
 void throw_exit(int code) {

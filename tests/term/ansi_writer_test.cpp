@@ -186,3 +186,59 @@ TEST_F(Writer, InvalidateRepaintsEverything) {
 }
 
 }  // namespace
+
+// How each kind of character reaches a terminal in UTF-8, through a VT100
+// line-drawing set (switched with SO and SI here), without one, and in
+// Latin-1: a row of ┌ ═ ╬ ▒ é ☺ A.
+TEST(WriterGlyphs, EachCharacterSetDrawsTheRowItCan) {
+    term::Glyphs vt100;
+    vt100.utf8 = false;
+    for (char c : std::string("lqknax")) vt100.acs[static_cast<int>(c)] = c;
+    vt100.acs_on = "\x0e";
+    vt100.acs_off = "\x0f";
+    term::Glyphs plain;
+    plain.utf8 = false;
+    term::Glyphs latin1 = plain;
+    latin1.latin1 = true;
+    struct Case {
+        const char* name;
+        term::Glyphs glyphs;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"UTF-8", term::Glyphs{}, "┌═╬▒é☺A"},
+        {"line drawing", vt100, "\x0elqna\x0f??A"},
+        {"ASCII", plain, "+-+#??A"},
+        {"Latin-1", latin1, "+-+#\xe9?A"},
+    };
+    for (const Case& c : cases) {
+        kit::Screen screen;
+        Capture out;
+        term::AnsiWriter writer(out, term::Colours::SIXTEEN, c.glyphs);
+        screen.cursor.visible = false;
+        writer.flush(screen);
+        const uint8_t row[] = {0xDA, 0xCD, 0xCE, 0xB1, 0x82, 0x01, 'A'};
+        for (int i = 0; i < 7; ++i) screen.cell[3][10 + i] = kit::Cell{row[i], 7};
+        screen.dirty_rows |= 1u << 3;
+        out.writes.clear();
+        writer.flush(screen);
+        ASSERT_EQ(out.writes.size(), 1u);
+        EXPECT_EQ(visible(out.writes[0]), c.row) << c.name;
+    }
+}
+
+// A terminal of 24 rows is sent the first 24 only, the cursor included.
+TEST(WriterRows, LeavesOutTheRowsTheTerminalDoesNotHave) {
+    kit::Screen screen;
+    Capture out;
+    term::AnsiWriter writer(out, term::Colours::SIXTEEN);
+    writer.show_rows(24);
+    screen.cell[23][0] = kit::Cell{'a', 7};
+    screen.cell[24][0] = kit::Cell{'z', 7};
+    screen.cursor = kit::Cursor{24, 5, true, false};
+    writer.flush(screen);
+    ASSERT_EQ(out.writes.size(), 1u);
+    EXPECT_NE(out.writes[0].find('a'), std::string::npos);
+    EXPECT_EQ(out.writes[0].find('z'), std::string::npos);
+    EXPECT_EQ(out.writes[0].find("\x1b[25"), std::string::npos);
+}

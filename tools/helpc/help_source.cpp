@@ -37,11 +37,9 @@ struct Encoded {
     std::vector<std::string> links;
 };
 
-char fold(char c) { return fmt::fold_letter(c); }
-
 bool same_name(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return fold(x) == fold(y); });
+                                              [](char x, char y) { return ascii::upper(x) == ascii::upper(y); });
 }
 
 std::string trim(const std::string& s) {
@@ -57,7 +55,7 @@ long parse_number(const std::string& text, int base, long low, long high) {
     long v = 0;
     for (char c : text) {
         int d = c >= '0' && c <= '9' ? c - '0'
-              : base == 16 && fold(c) >= 'A' && fold(c) <= 'F' ? fold(c) - 'A' + 10 : -1;
+              : base == 16 && ascii::upper(c) >= 'A' && ascii::upper(c) <= 'F' ? ascii::upper(c) - 'A' + 10 : -1;
         if (d < 0) return -1;
         v = v * base + d;
     }

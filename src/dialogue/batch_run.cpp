@@ -1,0 +1,68 @@
+#include "dialogue/batch_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dialogue/exits.h"
+#include "dialogue/main_loop.h"
+#include "dos/process_signals.h"
+#include "kit/keyboard.h"
+#include "kit/window.h"
+#include "shared/notice.h"
+#include "shared/run_state.h"
+
+namespace dalk {
+
+namespace {
+
+// The run's keyboard: a stop signal is an ESC waiting, and stays one, so
+// that record processing and the walk both see it.
+class SignalKeys final : public kit::KeySource {
+public:
+    bool key_ready() override { return dos::signals::stop_requested() != 0; }
+    kit::KeyCode read_key() override { return kit::key::ESC; }
+    void discard_typed_ahead() override {}
+};
+
+// A message box becomes a line on standard error, naming the file it is
+// about; the end of the run is told by the counts instead.
+bool message_line(const char* text, const char* subject) {
+    if (std::strcmp(text, OPERATION_COMPLETED) != 0) print_message_line(text, subject);
+    return false;
+}
+
+[[noreturn]] void end_batch(int code) {
+    close_down();
+    std::exit(code);
+}
+
+void print_counts() {
+    std::printf("Files Searched: %ld, Total Files Changed: %ld, Total Records Searched: %ld, "
+                "Total Records Changed: %ld\n",
+                static_cast<long>(CNT_FND), static_cast<long>(TOT_FIL), static_cast<long>(TOT_PRO),
+                static_cast<long>(TOT_CHG));
+}
+
+}  // namespace
+
+int batch_run(const Command& command) {
+    install_notice_hooks({message_line, end_batch});
+    dos::signals::stop_on_interrupt();
+    static SignalKeys keys;
+    kit::set_key_source(&keys);
+    // The form window, on a screen that nobody sees: the panel and the
+    // updating box are drawn as in a run from the form.
+    kit::WOPEN(4, 0, 23, 79, 5, 31, 31);
+
+    set_initial_values();
+    fill_in(command);
+    begin_turn();
+    if (check_and_run() != Outcome::RAN) return 2;
+    print_counts();
+    std::fflush(stdout);
+    int stopped_by = dos::signals::stop_requested();
+    return stopped_by ? 128 + stopped_by : 0;
+}
+
+}  // namespace dalk

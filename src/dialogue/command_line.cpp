@@ -1,0 +1,247 @@
+#include "dialogue/command_line.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "shared/run_state.h"
+
+namespace dalk {
+
+namespace {
+
+// The form's fields by number, as the command line names them.
+enum Field {
+    F_PATH = 1, F_SUBS, F_SPEC1, F_SPEC2, F_SPEC3, F_SEARCH, F_SEARCH_LEN, F_ACTION,
+    F_AUDIT, F_DETAIL, F_NEW, F_NEW_LEN, F_CASE
+};
+
+// The name a user knows each field by, from its prompt.
+const char* const FIELD_NAMES[FORM_FIELDS + 1] = {
+    "",                  "Path For Files", "Include Sub-dirs?",    "File Specs",
+    "File Specs",        "File Specs",     "Search String",        "Search String Length",
+    "Action",            "Audit Trail File Name", "audit detail",  "New String",
+    "New String Length", "Is CaSe SiGnIfIcAnT?"};
+
+enum Opt {
+    O_HELP = 'h', O_VERSION = 'V',
+    O_PATH = 256, O_SUBS, O_SPEC, O_SEARCH, O_SEARCH_LEN, O_ACTION, O_AUDIT, O_SUMMARY,
+    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_RUN, O_NAMES, O_REAL
+};
+
+const option OPTIONS[] = {
+    {"help", no_argument, nullptr, O_HELP},
+    {"version", no_argument, nullptr, O_VERSION},
+    {"path", required_argument, nullptr, O_PATH},
+    {"subdirs", required_argument, nullptr, O_SUBS},
+    {"spec", required_argument, nullptr, O_SPEC},
+    {"search", required_argument, nullptr, O_SEARCH},
+    {"search-length", required_argument, nullptr, O_SEARCH_LEN},
+    {"action", required_argument, nullptr, O_ACTION},
+    {"audit", required_argument, nullptr, O_AUDIT},
+    {"summary", no_argument, nullptr, O_SUMMARY},
+    {"detail", no_argument, nullptr, O_DETAIL},
+    {"new", required_argument, nullptr, O_NEW},
+    {"new-length", required_argument, nullptr, O_NEW_LEN},
+    {"case", required_argument, nullptr, O_CASE},
+    {"run", no_argument, nullptr, O_RUN},
+    {"names", optional_argument, nullptr, O_NAMES},
+    {"real", required_argument, nullptr, O_REAL},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* const ACTIONS[3] = {"search", "replace", "simulate"};  // by SR
+
+// One usage error: a line on standard error, and nothing parsed.
+std::nullopt_t usage_error(const char* format, const char* a, const char* b = "") {
+    std::fprintf(stderr, "dalk: ");
+    std::fprintf(stderr, format, a, b);
+    std::fprintf(stderr, " (try 'dalk --help')\n");
+    return std::nullopt;
+}
+
+// The value, each character converted and tested against its position of
+// the field's template, as typed text is. False after a usage error.
+bool take(int number, const char* option, const char* value, Command& command) {
+    kit::Field field = form_field(number);
+    const char* name = FIELD_NAMES[number];
+    size_t n = std::strlen(value);
+    if (n > static_cast<size_t>(field.length())) {
+        char limit[64];
+        if (field.length() == 1)
+            std::snprintf(limit, sizeof limit, "%s holds one character", name);
+        else
+            std::snprintf(limit, sizeof limit, "%s holds at most %d characters", name, field.length());
+        usage_error("--%s: %s", option, limit);
+        return false;
+    }
+    std::string text(value, n);
+    for (size_t i = 0; i < n; ++i) {
+        char ch = field.convert(text[i]);
+        if (!field.accepts(static_cast<int>(i), ch)) {
+            char what[64];
+            unsigned char byte = static_cast<unsigned char>(text[i]);
+            if (byte >= 0x20 && byte <= 0x7E)
+                std::snprintf(what, sizeof what, "%s does not take '%c'", name, byte);
+            else
+                std::snprintf(what, sizeof what, "%s does not take the byte 0x%02X", name, byte);
+            usage_error("--%s: %s", option, what);
+            return false;
+        }
+        text[i] = ch;
+    }
+    command.fields[number] = std::move(text);
+    return true;
+}
+
+bool take_action(const char* value, Command& command) {
+    for (int i = 0; i < 3; ++i)
+        if (strcasecmp(value, ACTIONS[i]) == 0) {
+            command.action = i;
+            return true;
+        }
+    usage_error("--action: '%s' is not search, replace or simulate", value);
+    return false;
+}
+
+// A string's length field follows the string when it was not given.
+bool follow_length(Command& command, int string_field, int length_field, const char* option) {
+    if (!command.fields[string_field] || command.fields[length_field]) return true;
+    char length[8];
+    std::snprintf(length, sizeof length, "%zu", command.fields[string_field]->size());
+    return take(length_field, option, length, command);
+}
+
+bool set_kind(Command& command, Command::Kind kind, const char* option) {
+    if (command.kind != Command::FORM && command.kind != kind) {
+        usage_error("--%s cannot be combined with --run, --names or --real", option);
+        return false;
+    }
+    command.kind = kind;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Command> parse_command_line(int argc, char** argv) {
+    Command command;
+    bool help = false, version = false;
+    int specs = 0;
+    opterr = 0;
+    optind = 1;
+    int opt;
+    while ((opt = getopt_long(argc, argv, ":hV", OPTIONS, nullptr)) != -1) {
+        bool ok = true;
+        switch (opt) {
+        case O_HELP: help = true; break;
+        case O_VERSION: version = true; break;
+        case O_PATH: ok = take(F_PATH, "path", optarg, command); break;
+        case O_SUBS: ok = take(F_SUBS, "subdirs", optarg, command); break;
+        case O_SPEC:
+            if (specs == 3) return usage_error("--spec: at most three file specs%s", "");
+            ok = take(F_SPEC1 + specs++, "spec", optarg, command);
+            break;
+        case O_SEARCH: ok = take(F_SEARCH, "search", optarg, command); break;
+        case O_SEARCH_LEN: ok = take(F_SEARCH_LEN, "search-length", optarg, command); break;
+        case O_ACTION: ok = take_action(optarg, command); break;
+        case O_AUDIT: ok = take(F_AUDIT, "audit", optarg, command); break;
+        case O_SUMMARY: command.summary = 1; break;
+        case O_DETAIL: command.summary = 0; break;
+        case O_NEW: ok = take(F_NEW, "new", optarg, command); break;
+        case O_NEW_LEN: ok = take(F_NEW_LEN, "new-length", optarg, command); break;
+        case O_CASE: ok = take(F_CASE, "case", optarg, command); break;
+        case O_RUN: ok = set_kind(command, Command::RUN, "run"); break;
+        case O_NAMES:
+            ok = set_kind(command, Command::NAMES, "names");
+            if (optarg) command.dos_path = optarg;
+            break;
+        case O_REAL:
+            ok = set_kind(command, Command::REAL, "real");
+            command.dos_path = optarg;
+            break;
+        case ':': return usage_error("option '%s' needs a value", argv[optind - 1]);
+        default:
+            if (optopt && optopt < 256) {
+                char shown[3] = {'-', static_cast<char>(optopt), 0};
+                return usage_error("unknown option '%s'", shown);
+            }
+            return usage_error("unknown option '%s'", argv[optind - 1]);
+        }
+        if (!ok) return std::nullopt;
+    }
+    if (help || version) {
+        command.kind = help ? Command::HELP : Command::VERSION;
+        return command;
+    }
+    // --names takes its path as an operand, too.
+    if (optind < argc && command.kind == Command::NAMES && command.dos_path.empty())
+        command.dos_path = argv[optind++];
+    if (optind < argc) return usage_error("unexpected argument '%s'", argv[optind]);
+    if (!follow_length(command, F_SEARCH, F_SEARCH_LEN, "search") ||
+        !follow_length(command, F_NEW, F_NEW_LEN, "new"))
+        return std::nullopt;
+    return command;
+}
+
+void fill_in(const Command& command) {
+    if (command.action) {
+        SR = static_cast<int16_t>(*command.action);
+        std::snprintf(ACTION, sizeof ACTION, "%s", sr_text[SR]);
+    }
+    if (command.summary) {
+        SUMMARY = static_cast<int16_t>(*command.summary);
+        std::snprintf(SUMM, sizeof SUMM, "%s", summaries[SUMMARY]);
+    }
+    for (int n = 1; n <= FORM_FIELDS; ++n) {
+        kit::Field field = form_field(n);
+        if (command.fields[n]) std::snprintf(field.buffer, field.length() + 1, "%s", command.fields[n]->c_str());
+        // As the form leaves every buffer once completed: the field's whole
+        // width, a number right-justified.
+        field.reset();
+        std::memcpy(field.buffer, field.work.data(), field.work.size());
+        field.buffer[field.work.size()] = '\0';
+    }
+}
+
+void print_usage() {
+    std::fputs(
+        "Usage: dalk [OPTION]...\n"
+        "  or:  dalk --run OPTION...\n"
+        "  or:  dalk --names [DOSPATH]\n"
+        "  or:  dalk --real DOSPATH\n"
+        "Search and replace text in a tree of files, in a full-screen form.\n"
+        "\n"
+        "Without options DALK shows its form empty. The options below fill in the\n"
+        "form before it is shown; every value is taken as if typed into its field.\n"
+        "  --path=PATH            Path For Files (DOS form, such as C:\\HOME\\ME)\n"
+        "  --subdirs=Y|N          Include Sub-dirs?\n"
+        "  --spec=SPEC            a file spec such as *.TXT (up to three times)\n"
+        "  --search=STRING        Search String\n"
+        "  --search-length=N      Search String Length (default: the string's length)\n"
+        "  --action=ACTION        search, replace or simulate\n"
+        "  --audit=FILE           Audit Trail File Name (empty: no audit trail)\n"
+        "  --detail, --summary    the audit trail In Detail or In Summary\n"
+        "  --new=STRING           New String\n"
+        "  --new-length=N         New String Length (default: the string's length)\n"
+        "  --case=Y|N             Is CaSe SiGnIfIcAnT?\n"
+        "\n"
+        "  --run                  one run with these values, without a screen: the\n"
+        "                         form's messages on standard error, the counts on\n"
+        "                         standard output\n"
+        "  --names[=DOSPATH]      list a directory as DALK sees it: DOS name,\n"
+        "                         attributes, size and real name, in search order\n"
+        "  --real=DOSPATH         print the real path of a DOS path\n"
+        "  -h, --help             show this help and exit\n"
+        "  -V, --version          show the version and exit\n"
+        "\n"
+        "Exit status: 0 done, 1 a file could not be opened, created, read or\n"
+        "written, 2 a bad option or value (or a run that could not start).\n"
+        "Full documentation: man dalk\n",
+        stdout);
+}
+
+void print_version() { std::printf("dalk %s\n", DALK_VERSION); }
+
+}  // namespace dalk

@@ -1,0 +1,37 @@
+// The command line: GNU-style options that fill in the form, start a run
+// without a screen, or list names as DALK sees them. Without options the
+// program starts as it always has.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "dialogue/param_form.h"
+
+namespace dalk {
+
+struct Command {
+    enum Kind { FORM, RUN, HELP, VERSION, NAMES, REAL } kind = FORM;
+    std::string dos_path;  // the path that NAMES lists and REAL resolves
+    // A value for each form field given on the command line, by field
+    // number (index 0 unused), converted and tested as if typed.
+    std::array<std::optional<std::string>, FORM_FIELDS + 1> fields;
+    std::optional<int> action;   // SR
+    std::optional<int> summary;  // SUMMARY
+};
+
+// Reads the options. On a usage error (an unknown option, a missing or bad
+// value, a value a field's template refuses) prints one line on standard
+// error naming it and --help, and returns nothing.
+std::optional<Command> parse_command_line(int argc, char** argv);
+
+// Puts the command line's values into the run parameters, each buffer as
+// the completed form would hold it.
+void fill_in(const Command& command);
+
+// --help and --version, on standard output.
+void print_usage();
+void print_version();
+
+}  // namespace dalk

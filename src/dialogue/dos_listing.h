@@ -1,0 +1,16 @@
+// What a user needs to read the DOS names in the audit trail and on the
+// panel: a directory listed as DALK sees it, and the real path of a DOS
+// path. Both print on standard output and need no terminal.
+#pragma once
+
+namespace dalk {
+
+// Every entry of the directory (hidden and system ones too), in the order
+// in which a run visits them: DOS name, attributes, size, real name. The
+// exit code: 0, or 1 with a line on standard error.
+int list_names(const char* dos_path);
+
+// The real path of a DOS path. The exit code: 0, or 1.
+int print_real_path(const char* dos_path);
+
+}  // namespace dalk

@@ -1,0 +1,51 @@
+// The state of a directory search, shared by the search itself and by the
+// services that open what it found through the directory's handle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dir.h"
+#include "dos/dos.h"
+
+namespace dos {
+
+struct Search {
+    // The directory as it was read: the entries come in its order.
+    std::shared_ptr<detail::Table> table;
+    // The latest reading of the directory, against which a found entry is
+    // checked to still bear its DOS name (the same object as table until
+    // the directory changes).
+    std::shared_ptr<detail::Table> now;
+    // The directory, held open for the whole search: its entries are
+    // looked at, opened and entered relative to it, never by a path.
+    int dirfd = -1;
+    // Its host path, for the cache of tables only (it may be longer than
+    // the host would resolve).
+    std::string host;
+    uint8_t attrib = 0;
+    // "." and ".." still to come: bit 0 ".", bit 1 "..".
+    unsigned dots = 0;
+    // The matching entries in DOS name order, and the next one to look at.
+    std::vector<uint32_t> order;
+    size_t next = 0;
+    // The index in table of the entry last returned; -1 for "." and "..",
+    // whose name is then dot.
+    int64_t current = -1;
+    const char* dot = "";
+
+    ~Search();
+};
+
+namespace detail {
+
+// The search's current entry when it still bears its DOS name in its
+// directory (read again only when the directory has changed since the last
+// look); null with errno ENOENT otherwise.
+const DirEntry* still_named(const ffblk* blk);
+
+}  // namespace detail
+
+}  // namespace dos

@@ -1,0 +1,75 @@
+#include "engine/record_reader.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dalk {
+
+namespace {
+// The first CR or LF in [p, end), or end: one pass finds a line's end
+// whichever way it is written.
+char* line_end(char* p, char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    auto ends_in = [&](const char* q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    };
+    for (; end - p >= 32; p += 32)
+        if (unsigned m = ends_in(p) | ends_in(p + 16) << 16) return p + __builtin_ctz(m);
+    if (end - p >= 16) {
+        if (unsigned m = ends_in(p)) return p + __builtin_ctz(m);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
+}  // namespace
+
+void RecordReader::search_ahead(const Change& change, bool folded) {
+    change_ = change.holds_line_end() ? nullptr : &change;
+    folded_ = folded;
+    hit_at_ = searched_end_ = -1;
+}
+
+void RecordReader::search_from(const dos::Buffered& b, char* from) {
+    const char* hit = folded_ ? change_->find_folded(from, b.end) : change_->find_exact(from, b.end);
+    searched_end_ = b.at + (b.end - b.begin);
+    hit_at_ = hit ? b.at + (hit - b.begin) : searched_end_;
+}
+
+int RecordReader::next(const char** text) {
+    *text = buf_;
+    may_hold_ = true;
+    const dos::Buffered b = dos::fpeek(in_);
+    if (b.begin == b.end || limit_ <= 1) return dos::fgets_len(buf_, limit_, in_);
+    const size_t room = size_t(limit_ - 1);
+    // A CR-LF line of room characters stands in room + 1 bytes.
+    char* const stop = b.begin + std::min(size_t(b.end - b.begin), room + 1);
+    char* e = line_end(b.begin, stop);
+    size_t n;
+    if (e < stop && *e == '\n' && size_t(e - b.begin) < room) {
+        n = size_t(e - b.begin) + 1;
+    } else if (e + 1 < stop && *e == '\r' && e[1] == '\n') {
+        *e = '\n';
+        n = size_t(e - b.begin) + 1;
+        ++e;  // the record's LF stands where its CR stood
+    } else {
+        return dos::fgets_len(buf_, limit_, in_);
+    }
+    if (change_) {
+        const long end_of_buffer = b.at + (b.end - b.begin);
+        if (searched_end_ != end_of_buffer || hit_at_ < b.at) search_from(b, b.begin);
+        // An occurrence holds neither CR nor LF: one in the line starts before its end.
+        may_hold_ = hit_at_ < b.at + long(n) - 1;
+    }
+    *text = b.begin;
+    dos::fskip(in_, size_t(e - b.begin) + 1);
+    return int(n);
+}
+
+}  // namespace dalk

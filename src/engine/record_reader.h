@@ -1,0 +1,57 @@
+// Reading a file's records from a text stream, with as few copies and
+// searches as the text mode allows.
+//
+// A line that lies whole in the stream's buffer and has no CR but one just
+// before its LF is the record itself: it is given where it lies (its CR-LF
+// pair made an LF in place). Any other record (one that meets the buffer's
+// end or the first Ctrl-Z, holds a stray CR, or is longer than the limit)
+// is read by the stream into the caller's buffer.
+//
+// With a search string that the text mode cannot change (no CR, no LF),
+// the search runs ahead over the stream's buffer, once per buffer rather
+// than once per record, so that a record given in place is known to hold
+// no occurrence without being looked at.
+#pragma once
+
+#include "dos/dos.h"
+#include "engine/replace.h"
+
+namespace dalk {
+
+class RecordReader {
+public:
+    // Records of at most limit - 1 characters from in (a text stream); one
+    // that is not given in place is stored in buf (limit bytes).
+    RecordReader(dos::Stream* in, char* buf, int limit) : in_(in), buf_(buf), limit_(limit) {}
+
+    // Runs the search for change's string ahead (folded: letter case not
+    // significant), unless the string holds a CR or an LF.
+    void search_ahead(const Change& change, bool folded);
+
+    // The next record: *text points at it (in place, not terminated, valid
+    // until the next call; or at buf, terminated). Its number of characters
+    // (a NUL byte counts like any other), 0 when nothing was read (the end,
+    // or a read error: see dos::ferror).
+    int next(const char** text);
+
+    // Whether the record that next gave last may hold an occurrence: false
+    // only for one given in place in which the search ahead found none.
+    bool may_hold() const { return may_hold_; }
+
+private:
+    // No occurrence starts in the file's bytes [from, hit_at_), where hit_at_
+    // is the first one that lies whole in the buffer as searched, or the
+    // buffer's end (searched_end_) when none does.
+    void search_from(const dos::Buffered& b, char* from);
+
+    dos::Stream* in_;
+    char* buf_;
+    int limit_;
+    const Change* change_ = nullptr;
+    bool folded_ = false;
+    long hit_at_ = -1;
+    long searched_end_ = -1;
+    bool may_hold_ = true;
+};
+
+}  // namespace dalk

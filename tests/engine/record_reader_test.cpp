@@ -1,0 +1,153 @@
+// The record reader against the stream's own copying read: the same
+// records, byte for byte, most of them given in place; and the search run
+// ahead, which must never clear a record that holds an occurrence.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/dos.h"
+#include "engine/record_reader.h"
+#include "engine/replace.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using Records = std::vector<std::string>;
+
+// Every record the stream's fgets gives with the limit.
+Records copied_records(const char* dos_name, int limit) {
+    Records out;
+    dos::Stream* s = dos::fopen(dos_name, "r");
+    EXPECT_NE(s, nullptr) << dos_name;
+    if (!s) return out;
+    std::vector<char> buf(size_t(limit) + 1);
+    while (int n = dos::fgets_len(buf.data(), limit, s)) out.emplace_back(buf.data(), size_t(n));
+    EXPECT_EQ(dos::fclose(s), 0);
+    return out;
+}
+
+// Every record the reader gives with the limit, and how many in place.
+Records reader_records(const char* dos_name, int limit, int& in_place) {
+    Records out;
+    in_place = 0;
+    dos::Stream* s = dos::fopen(dos_name, "r");
+    EXPECT_NE(s, nullptr) << dos_name;
+    if (!s) return out;
+    std::vector<char> buf(size_t(limit) + 1);
+    dalk::RecordReader reader(s, buf.data(), limit);
+    const char* text;
+    while (int n = reader.next(&text)) {
+        if (text != buf.data()) ++in_place;
+        out.emplace_back(text, size_t(n));
+    }
+    EXPECT_EQ(dos::ferror(s), 0);
+    EXPECT_EQ(dos::fclose(s), 0);
+    return out;
+}
+
+// Records given in place are the records the stream copies, also where a
+// line, a CR-LF pair or the limit meets the end of a buffer (the stream
+// reads 64 KiB at a time), where a CR stands alone and where a Ctrl-Z ends
+// the text in the middle of a buffer.
+TEST(RecordReader, RecordsGivenInPlaceAreTheRecordsCopied) {
+    test::TempTree tree;
+    std::mt19937 rng(11);
+    std::string random;
+    const char alphabet[] = "abcdefgh \t\r\n\n";
+    while (random.size() < 150000) random.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+    auto crlf_lines = [](size_t first, size_t total) {
+        std::string text(first, 'x');
+        text += "\r\n";
+        while (text.size() < total) text += "line of text\r\n";
+        return text;
+    };
+    const size_t block = 1 << 16;
+    const std::string cases[] = {
+        random + "\x1A" "after",
+        crlf_lines(block - 1, 3 * block),   // the CR ends the first buffer, its LF starts the next
+        crlf_lines(block - 2, 3 * block),   // the pair ends the first buffer
+        crlf_lines(block, 3 * block),       // a line split over the refill
+        crlf_lines(7998, 200000),            // a record of 7999 characters with its LF
+        crlf_lines(7999, 200000),            // one character too many: cut at the limit
+        crlf_lines(100, 100000).insert(50000, "\x1A"),  // Ctrl-Z in the middle of a buffer
+        crlf_lines(100, 100000).insert(60000, "lone\rcr"),
+        std::string(block - 1, 'y') + "\n" + std::string(block + 10, 'z') + "\n",
+        crlf_lines(100, 2 * block).substr(0, 2 * block - 1) + "\n",  // two whole buffers
+        std::string(2 * block, 'w') + "\n",  // a file of exactly two buffers and one byte
+    };
+    for (const std::string& bytes : cases) {
+        tree.write("in.txt", bytes);
+        // Small limits cut lines and CR-LF pairs everywhere.
+        for (int limit : bytes == cases[0] ? std::vector<int>{2, 3, 8000} : std::vector<int>{8000}) {
+            int in_place = 0;
+            Records copied = copied_records("IN.TXT", limit);
+            EXPECT_TRUE(reader_records("IN.TXT", limit, in_place) == copied)
+                << "limit " << limit << ", " << bytes.size() << " bytes";
+            if (bytes.find('\n') < size_t(limit)) {
+                EXPECT_GT(in_place, 0);
+            }
+        }
+    }
+}
+
+// The search run ahead: a record given in place may hold an occurrence
+// exactly when it holds one, and a record copied always may, also for
+// occurrences that meet a buffer's end; with the case significant or not.
+TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
+    test::TempTree tree;
+    std::mt19937 rng(5);
+    std::string bytes;
+    const char* pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "aBC", "xxxxxxxxxxxxxxxxxxxxxxxx"};
+    while (bytes.size() < 300000) bytes += pieces[rng() % 9];
+    tree.write("in.txt", bytes);
+    struct Case {
+        const char* find;
+        bool folded;
+    };
+    for (Case c : {Case{"abc", false}, Case{"ABC", true}, Case{"c", false}}) {
+        dos::Stream* s = dos::fopen("IN.TXT", "r");
+        ASSERT_NE(s, nullptr);
+        const dalk::Change change(c.find, "");
+        char buf[8001];
+        dalk::RecordReader reader(s, buf, 8000);
+        reader.search_ahead(change, c.folded);
+        const char* text;
+        int with = 0, without = 0;
+        while (int n = reader.next(&text)) {
+            std::string record(text, size_t(n));
+            const bool holds = (c.folded ? dalk::chgi : dalk::chgc)(record.data(), record.size(), change,
+                                                                    std::vector<char>(dalk::REPLACED_ROOM).data()) != nullptr;
+            if (text != buf) {
+                EXPECT_EQ(reader.may_hold(), holds) << c.find << ", record " << with + without + 1;
+            } else {
+                EXPECT_TRUE(reader.may_hold());
+            }
+            (holds ? with : without) += 1;
+        }
+        EXPECT_GT(with, 1000) << c.find;
+        EXPECT_GT(without, 1000) << c.find;
+        dos::fclose(s);
+    }
+}
+
+// A search string with a line end is never run ahead: the text mode
+// changes what such a string finds ("o\n" stands in no file's bytes here,
+// but in both records), so every record may hold it.
+TEST(RecordReader, NoSearchAheadForAStringWithALineEnd) {
+    test::TempTree tree;
+    tree.write("in.txt", "one\r\ntwo\r\n");
+    dos::Stream* s = dos::fopen("IN.TXT", "r");
+    ASSERT_NE(s, nullptr);
+    const dalk::Change change("o\n", "");
+    char buf[8001];
+    dalk::RecordReader reader(s, buf, 8000);
+    reader.search_ahead(change, false);
+    const char* text;
+    while (reader.next(&text)) EXPECT_TRUE(reader.may_hold());
+    dos::fclose(s);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// A run from the command line (--run) against the same run from the form:
+// the same audit trail bytes, the same files, the same exit code; its
+// messages on standard error, its counts on standard output; SIGINT and
+// SIGTERM stop it between records, leaving every file whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty/command_run.h"
+#include "pty/form_entry.h"
+#include "pty/pty_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* PROMPT = "Press any key to continue";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Every regular file of the tree by its path inside it, with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& tree) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(tree))
+        if (e.is_regular_file()) files[fs::relative(e.path(), tree).string()] = read_file(e.path());
+    return files;
+}
+
+class Tree {
+public:
+    explicit Tree(const std::string& name) : root_(fs::temp_directory_path() / (name + std::to_string(getpid()))) {
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "sub");
+    }
+    ~Tree() { fs::remove_all(root_); }
+    const fs::path& root() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+// Long names, CR-LF and LF lines, a last line without LF, a Ctrl-Z, a
+// binary file, a sub-directory.
+const std::string NOTES = "one ABC\nabc two\nthree\n";
+
+void fill_tree(const fs::path& root, bool read_only) {
+    write_file(root / "notes.txt", NOTES);
+    write_file(root / "Long Name.txt", "ABC\r\nno\r\nlast ABC");
+    write_file(root / "ctrlz.txt", "ABC\x1a after ABC\n");
+    write_file(root / "bin.dat", "\x01\x02 ABC\n");
+    write_file(root / "sub" / "deep.txt", "xABCx\n");
+    write_file(root / "sub" / "other.c", "ABC in c\n");
+    if (read_only) {
+        write_file(root / "sub" / "ro.txt", "ABC locked\n");
+        chmod((root / "sub" / "ro.txt").c_str(), 0444);
+    }
+}
+
+struct Case {
+    pty::Entries e;
+    bool read_only;
+    int code;
+    std::string err;    // of the batch run
+    std::string notes;  // notes.txt afterwards
+};
+
+std::vector<std::string> batch_args(const pty::Entries& e) {
+    const char* actions[] = {"search", "replace", "simulate"};
+    std::vector<std::string> a = {"--run", std::string("--subdirs=") + (e.subs ? "Y" : "N")};
+    for (const std::string& spec : e.specs) a.push_back("--spec=" + spec);
+    a.push_back("--search=" + e.search);
+    a.push_back(std::string("--action=") + actions[e.action]);
+    a.push_back("--audit=" + e.audit);
+    a.push_back(e.in_summary ? "--summary" : "--detail");
+    a.push_back("--new=" + e.replacement);
+    a.push_back(std::string("--case=") + (e.case_significant ? "Y" : "N"));
+    return a;
+}
+
+// The run from the form: filled in, every box answered, then ESC.
+int screen_run(const fs::path& dir, const pty::Entries& e) {
+    pty::Options o;
+    o.cwd = dir.string();
+    pty::Program p(o);
+    EXPECT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    EXPECT_TRUE(pty::fill_form(p, e));
+    for (;;) {
+        EXPECT_TRUE(p.wait_for_text(PROMPT)) << p.screen().text();
+        bool completed = p.screen().contains("Operation completed");
+        bool failed = p.screen().contains("Unable to");
+        std::string message = p.screen().row_text(15);
+        p.send_key("Enter");
+        if (failed) break;
+        if (completed) {
+            EXPECT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }, 3000));
+            p.send_key("ESC");
+            break;
+        }
+        EXPECT_TRUE(p.wait_until([&] { return p.screen().row_text(15) != message; }, 3000));
+    }
+    std::optional<int> code = p.wait_exit();
+    return code ? *code : -1;
+}
+
+}  // namespace
+
+TEST(BatchRun, WritesTheSameAuditTrailAndFilesAsTheSameRunFromTheForm) {
+    using E = pty::Entries;
+    auto entries = [](E::Action action, std::vector<std::string> specs, std::string search,
+                      std::string replacement, bool case_significant, bool summary, bool subs) {
+        E e;
+        e.action = action;
+        e.specs = std::move(specs);
+        e.search = std::move(search);
+        e.replacement = std::move(replacement);
+        e.case_significant = case_significant;
+        e.in_summary = summary;
+        e.subs = subs;
+        return e;
+    };
+    const std::string binary = "dalk: File appears to be binary and cannot be processed: BIN.DAT\n";
+    const Case cases[] = {
+        {entries(E::SIMULATE, {"*.*"}, "ABC", "XYZ", true, false, true), false, 0, binary, NOTES},
+        {entries(E::REPLACE, {"*.TXT", "*.C"}, "abc", "WXYZ", false, false, true), false, 0, "",
+         "one WXYZ\r\nWXYZ two\r\nthree\r\n"},
+        {entries(E::SEARCH, {"*.*"}, "ABC", "", true, true, false), false, 0, binary, NOTES},
+        {entries(E::REPLACE, {"*.TXT"}, "ABC", "", true, false, true), true, 1,
+         "dalk: Unable to create: SUB\\RO.TXT\n", "one \r\nabc two\r\nthree\r\n"},
+    };
+    for (const Case& c : cases) {
+        Tree screen("dalk-screen-"), batch("dalk-batch-");
+        fill_tree(screen.root(), c.read_only);
+        fill_tree(batch.root(), c.read_only);
+        EXPECT_EQ(screen_run(screen.root(), c.e), c.code);
+        pty::Finished f = pty::run_command(batch_args(c.e), batch.root());
+        EXPECT_EQ(f.code, c.code);
+        EXPECT_EQ(f.err, c.err);
+        auto by_screen = files_of(screen.root()), by_batch = files_of(batch.root());
+        EXPECT_FALSE(by_batch["DALK.LOG"].empty());
+        EXPECT_EQ(by_batch, by_screen) << "case " << &c - cases;
+        EXPECT_EQ(by_batch["notes.txt"], c.notes);
+    }
+}
+
+TEST(BatchRun, ARunThatCannotStartSaysWhyOnStandardErrorWithExitCodeTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        bool audit_created;
+    };
+    const Case cases[] = {
+        {{"--run", "--search=ABC"}, "dalk: You must specify a file spec\n", false},
+        {{"--run", "--spec=*.*"}, "dalk: You must specify a source string\n", false},
+        {{"--run", "--spec=*.*", "--search=ABC", "--search-length=2"},
+         "dalk: Search string length greater than search string\n", false},
+        {{"--run", "--spec=*.*", "--search=ABC", "--new=LONGER", "--new-length=3"},
+         "dalk: New string larger than new string length\n", false},
+        {{"--run", "--spec=*.*", "--search=ABC", "--search-length=60"},
+         "dalk: Search string length must be 50 or less\n", false},
+        {{"--run", "--subdirs= ", "--spec=*.*", "--search=ABC"},
+         "dalk: Include Sub-directories must be 'Y' or 'N'\n", false},
+        {{"--run", "--spec=*.*", "--search=ABC", "--audit=NODIR\\X.LOG"}, "dalk: Unable to create audit: NODIR\\X.LOG\n",
+         false},
+        {{"--run", "--path=C:\\NO\\SUCH", "--spec=*.*", "--search=ABC"}, "dalk: 'Path For Files' is invalid\n", true},
+    };
+    for (const Case& c : cases) {
+        Tree tree("dalk-refused-");
+        write_file(tree.root() / "A.TXT", "ABC\n");
+        pty::Finished f = pty::run_command(c.args, tree.root());
+        EXPECT_EQ(f.code, 2) << c.err;
+        EXPECT_EQ(f.err, c.err);
+        EXPECT_EQ(f.out, "");
+        EXPECT_EQ(fs::exists(tree.root() / "DALK.LOG"), c.audit_created) << c.err;
+        EXPECT_EQ(read_file(tree.root() / "A.TXT"), "ABC\n");
+    }
+}
+
+TEST(BatchRun, PrintsThePanelCountsOnStandardOutput) {
+    Tree tree("dalk-counts-");
+    fill_tree(tree.root(), false);
+    pty::Finished f = pty::run_command({"--run", "--spec=*.TXT", "--search=ABC", "--action=search"}, tree.root());
+    EXPECT_EQ(f.code, 0);
+    EXPECT_EQ(f.out, "Files Searched: 4, Total Files Changed: 4, Total Records Searched: 8, Total Records Changed: 5\n");
+    EXPECT_EQ(f.err, "");
+}
+
+// Many files of many lines, so that the signal finds the run in the middle
+// of one: each file is then either untouched or wholly rewritten.
+TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
+    const std::string old_text = [] {
+        std::string t;
+        for (int i = 0; i < 4000; ++i) t += "line ABC " + std::to_string(i) + "\n";
+        return t;
+    }();
+    std::string new_text = old_text;
+    for (size_t p; (p = new_text.find("ABC")) != std::string::npos;) new_text.replace(p, 3, "XYZ");
+    for (size_t p = 0; (p = new_text.find('\n', p)) != std::string::npos; p += 2) new_text.insert(p, "\r");
+
+    for (int sig : {SIGINT, SIGTERM}) {
+        Tree tree("dalk-signal-");
+        const int count = 200;
+        for (int i = 0; i < count; ++i) write_file(tree.root() / ("F" + std::to_string(i) + ".TXT"), old_text);
+        fs::path log = tree.root() / "DALK.LOG";
+        pty::Finished f = pty::run_command(
+            {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace"}, tree.root(),
+            [&](pid_t pid) {
+                // Into the run: the audit trail has the lines of some files.
+                for (int i = 0; i < 1000; ++i) {
+                    std::error_code ec;
+                    uintmax_t size = fs::file_size(log, ec);
+                    if (!ec && size > 2'000'000) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                kill(pid, sig);
+            });
+        EXPECT_EQ(f.code, 128 + sig);
+        EXPECT_EQ(f.out.rfind("Files Searched: ", 0), 0u) << f.out;
+        EXPECT_EQ(f.err, "");
+        int changed = 0, untouched = 0;
+        for (int i = 0; i < count; ++i) {
+            std::string text = read_file(tree.root() / ("F" + std::to_string(i) + ".TXT"));
+            if (text == new_text) ++changed;
+            else if (text == old_text) ++untouched;
+            else ADD_FAILURE() << "F" << i << ".TXT is neither old nor new";
+        }
+        EXPECT_GT(changed, 0);
+        EXPECT_GT(untouched, 0);
+    }
+}

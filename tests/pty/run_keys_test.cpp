@@ -1,0 +1,106 @@
+// Keys a Linux user presses while DALK works: Ctrl-C stops a run as ESC
+// does, ESC answering the binary-file box stops the run, Ctrl-Z suspends
+// DALK under a shell's job control and fg brings the screen back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pty/form_entry.h"
+#include "pty/pty_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* PROMPT = "Press any key to continue";
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The panel's count of files searched, as shown.
+std::string files_searched(const pty::VtScreen& s) {
+    std::string row = s.row_text(20);
+    size_t at = row.find("Files Searched:");
+    if (at == std::string::npos) return "";
+    std::string value = row.substr(at + 15, 30);
+    size_t b = value.find_first_not_of(' '), e = value.find(' ', b);
+    return b == std::string::npos ? "" : value.substr(b, e - b);
+}
+
+pty::Entries search_everything(const std::string& search) {
+    pty::Entries e;
+    e.specs = {"*.*"};
+    e.search = search;
+    e.action = pty::Entries::SEARCH;
+    e.audit = "";
+    return e;
+}
+
+// Answers the box that ends the run and leaves with ESC.
+int finish(pty::Program& p) {
+    p.send_key("Enter");
+    EXPECT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }, 3000));
+    p.send_key("ESC");
+    std::optional<int> code = p.wait_exit();
+    return code ? *code : -1;
+}
+
+}  // namespace
+
+TEST(RunKeys, OneEscOnTheBinaryFileBoxStopsARunOverAThousandBinaryFiles) {
+    pty::Program p;
+    for (int i = 0; i < 1000; ++i) write_file(fs::path(p.dir()) / ("B" + std::to_string(1000 + i) + ".BIN"), "\x01\x02\n");
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    ASSERT_TRUE(pty::fill_form(p, search_everything("ABC")));
+    ASSERT_TRUE(p.wait_for_text("File appears to be binary")) << p.screen().text();
+    p.send_key("ESC");
+    ASSERT_TRUE(p.wait_for_text("Operation completed")) << p.screen().text();
+    EXPECT_EQ(files_searched(p.screen()), "1");
+    EXPECT_EQ(finish(p), 0);
+}
+
+TEST(RunKeys, CtrlCStopsARunAsEscDoes) {
+    pty::Program p;
+    std::string lines;
+    for (int i = 0; i < 4000; ++i) lines += "a line of text ABC\n";
+    for (int i = 0; i < 200; ++i) write_file(fs::path(p.dir()) / ("F" + std::to_string(i) + ".TXT"), lines);
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    ASSERT_TRUE(pty::fill_form(p, search_everything("ABC")));
+    p.send("\x03");
+    ASSERT_TRUE(p.wait_for_text("Operation completed", 10000)) << p.screen().text();
+    std::string searched = files_searched(p.screen());
+    ASSERT_FALSE(searched.empty());
+    EXPECT_LT(std::stoi(searched), 200);
+    EXPECT_EQ(finish(p), 0);
+}
+
+TEST(RunKeys, CtrlZSuspendsUnderTheShellAndFgBringsTheScreenBack) {
+    pty::Options o;
+    o.binary = "/bin/bash";
+    o.args = {"--norc", "--noprofile", "-i"};
+    o.env = {"PS1=$ ", "PATH=/usr/bin:/bin"};
+    pty::Program shell(o);
+    ASSERT_TRUE(shell.wait_for_text("$"));
+    shell.send(std::string(DALK_BINARY) + " --path=C:\\\\TMP\r");
+    ASSERT_TRUE(shell.wait_for_text("[ESC]=Exit")) << shell.screen().text();
+    ASSERT_TRUE(shell.wait_for_text("C:\\TMP"));
+    shell.pump(100);  // the whole first screen
+    const std::string before = shell.screen().text();
+
+    shell.send("\x1a");
+    ASSERT_TRUE(shell.wait_for_text("Stopped")) << shell.screen().text();
+    EXPECT_FALSE(shell.screen().contains("[ESC]=Exit"));  // the screen was cleared
+
+    shell.send("fg\r");
+    ASSERT_TRUE(shell.wait_until([&] { return shell.screen().text() == before; })) << shell.screen().text() << "\nwas:\n" << before;
+    // The keys work: the path field is edited, then ESC leaves.
+    shell.send_key("End");
+    shell.send("\\abc");
+    ASSERT_TRUE(shell.wait_for_text("C:\\TMP\\ABC")) << shell.screen().text();
+    shell.send_key("ESC");
+    shell.send("echo status=$?\r");
+    ASSERT_TRUE(shell.wait_for_text("status=0")) << shell.screen().text();
+    shell.send("exit\r");
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
