@@ -115,4 +115,19 @@ RunEnd run_with_audit() {
     return searched ? RunEnd::SEARCHED : RunEnd::INVALID_PATH;
 }
 
+void reset_engine() {
+    end_searches();
+    BLK = 0;
+    std::memset(FBLK_PATH, 0, sizeof FBLK_PATH);
+    std::memset(TEST_FILE, 0, sizeof TEST_FILE);
+    std::memset(SD, 0, sizeof SD);
+    std::memset(SP, 0, sizeof SP);
+    std::memset(SF, 0, sizeof SF);
+    std::memset(SE, 0, sizeof SE);
+    std::memset(SVE, 0, sizeof SVE);
+    std::memset(BFR, 0, sizeof BFR);
+    FIRST_FILE = ERROR_FOUND = 0;
+    READ_STAMP = {};
+}
+
 }  // namespace dalk

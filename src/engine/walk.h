@@ -15,4 +15,8 @@ bool do_it();
 enum class RunEnd { NO_AUDIT, INVALID_PATH, SEARCHED };
 RunEnd run_with_audit();
 
+// Puts the engine's state back as at start-up (tests): no search in
+// progress, the patterns, the walk's levels and the record buffers empty.
+void reset_engine();
+
 }  // namespace dalk

@@ -17,6 +17,9 @@ extern char HLPNAME[128];
 // reports the help file as not found.
 void find_help_file();
 
+// Forgets the help file and its registration, unbinding its key (tests).
+void reset_help();
+
 }  // namespace dalk
 
 namespace kit {

@@ -126,3 +126,14 @@ void WHELPWIN(int srow, int scol, int erow, int ecol, int btype, int title) {
 }
 
 }  // namespace kit
+
+namespace dalk {
+
+void reset_help() {
+    kit::WHELPDEF(nullptr, 0, 0, 0, 0, 0, nullptr);
+    kit::def = {};
+    kit::showing = false;
+    HLPNAME[0] = '\0';
+}
+
+}  // namespace dalk

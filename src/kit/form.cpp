@@ -347,4 +347,6 @@ int WINPREAD() {
     return Reader(*form).run();
 }
 
+void drop_form() { building.reset(); }
+
 }  // namespace kit

@@ -59,4 +59,7 @@ int WINPFBA(FieldHook before, FieldHook after);
 // The form is freed either way.
 int WINPREAD();
 
+// Forgets a form begun and not read (reset_kit).
+void drop_form();
+
 }  // namespace kit

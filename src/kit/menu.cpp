@@ -151,4 +151,6 @@ int WMENUGET() {
     return chosen < 0 ? -1 : m.items[chosen].tag;
 }
 
+void drop_menu() { building.reset(); }
+
 }  // namespace kit

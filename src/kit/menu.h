@@ -42,4 +42,7 @@ int WMENUEND(int taginit, int kind, int barwidth, int textpos, int textattr, int
 // makes the window below active again, and the menu freed either way.
 int WMENUGET();
 
+// Forgets a menu begun and not read (reset_kit).
+void drop_menu();
+
 }  // namespace kit

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "kit/form.h"
 #include "kit/help_category.h"
 #include "kit/keyboard.h"
+#include "kit/menu.h"
 
 namespace kit {
 
@@ -360,6 +362,9 @@ void reset_kit() {
     SCREEN = Screen{};
     WHELPCLR();
     KBCLEAR();
+    restore_hot_keys(HotKeys{});
+    drop_form();
+    drop_menu();
 }
 
 }  // namespace kit

@@ -87,7 +87,9 @@ void set_cursor_block(bool block);
 // and returns its character code (the low byte).
 int WAITKEY();
 
-// Closes every window and forgets the display kind (tests, start-up).
+// Puts the whole kit back as at start-up (tests, start-up): every window
+// closed, the screen blank, the display kind forgotten, no help category,
+// no queued key, no hot key, no form or menu half built.
 void reset_kit();
 
 }  // namespace kit

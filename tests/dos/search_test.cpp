@@ -235,13 +235,17 @@ TEST_F(DosSearch, EntersAndOpensTheVeryEntriesFound) {
         if (top.ff_attrib & FA_DIREC) {
             r = dos::findfirst_in(&top, "*.*", &sub, 0);
             EXPECT_EQ(r, c.still_there ? 0 : -1);
-            if (c.still_there && std::string(c.entry) == "SUB") EXPECT_STREQ(sub.ff_name, "IN.TXT");
+            if (c.still_there && std::string(c.entry) == "SUB") {
+                EXPECT_STREQ(sub.ff_name, "IN.TXT");
+            }
         } else {
             dos::Stream* s = dos::fopen_found(&top, "rb");
             EXPECT_EQ(s != nullptr, c.still_there);
             if (s) dos::fclose(s);
         }
-        if (!c.still_there) EXPECT_EQ(errno, ENOENT);
+        if (!c.still_there) {
+            EXPECT_EQ(errno, ENOENT);
+        }
     }
 }
 
