@@ -202,7 +202,6 @@ void handle_file() {
     if (close_stream(OUT) == EOF) fail("Write to new work file failed");
     if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
-        dos::unlink(TEMP_FILE);
     }
 }
 
