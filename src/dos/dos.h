@@ -174,15 +174,29 @@ FileStamp fstamp(const Stream* s);
 // name and the file opened is the very file found (device and inode); else
 // null with errno set (ENOENT when another file stands there now).
 Stream* fopen_found(const ffblk* blk, const char* mode);
-// frewrite of the current entry of the search in blk, reached the same way.
+// frewrite of the current entry of the search in blk, reached the same way
+// (not emptied yet either).
 Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp);
 
-// Opens a file that was read for rewriting, as fopen with mode "w" or "wb"
-// does (emptied in place), only when name still leads to the very file that
-// stamp describes and that file has not changed since. Otherwise null with
-// errno set, and nothing emptied or created: ENOENT when nothing is there,
-// EBUSY when another file or a changed one is, EACCES as for "w".
+// Opens a file that was read for rewriting in place ("w" or "wb"), only
+// when name still leads to the very file that stamp describes and that file
+// has not changed since. The file is not emptied yet (fempty does that) and
+// can be read back (fcompare). Otherwise null with errno set, and nothing
+// created: ENOENT when nothing is there, EBUSY when another file or a
+// changed one is, EACCES as for "w".
 Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp);
+// Empties a stream's file, to be written from its start: 0, or -1.
+int fempty(Stream* s);
+// Writes out what the stream buffers and puts the file's content on the
+// disk (fdatasync): 0, or -1.
+int fsync_data(Stream* s);
+// Whether the files of two streams hold the same bytes, whatever the
+// streams have read (what a write stream buffers is written out first): 0
+// the same, 1 different, -1 when one cannot be read.
+int fcompare(Stream* a, Stream* b);
+// The host path of a stream's file as the system knows it now ("?" when it
+// cannot tell), at most size - 1 characters.
+void fhost_path(const Stream* s, char* buf, size_t size);
 
 // Opens a file handle for reading (mode 1) and closes it: 0 on success,
 // else an error number (errno is set too).

@@ -39,12 +39,43 @@ const char* hold(const char* record, size_t n) {
     return SVE;
 }
 
+// A record with an occurrence, held in SVE (and, changed, in BFR): the
+// file's name in the audit trail before its first one, counted, logged.
+void note_changed() {
+    if (FIRST_FILE == 1 && LOG_OPEN == 1) {
+        FIRST_FILE = 0;
+        write_audit_file_line();
+    }
+    count_record_changed();
+    write_audit_detail(SVE, BFR);
+}
+
+// Search shows nothing of a changed record (its audit trail takes the
+// record as read), so whether the record's text holds the string is all
+// it needs to know: nothing is replaced.
+void search_record(const Change& change, const char* record, size_t n) {
+    const bool folded = CSE[0] != 'Y';
+    auto find = [&](const char* from, const char* end) {
+        return folded ? change.find_folded(from, end) : change.find_exact(from, end);
+    };
+    if (!find(record, record + n)) return;
+    // A NUL ends the record's text: only an occurrence before it counts.
+    hold(record, n);
+    const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n));
+    if (nul && !find(SVE, nul)) return;
+    note_changed();
+}
+
 // One record of n characters (in SVE, or in place in the stream's buffer):
 // replaced, counted, logged and, in Replace mode, written to the work file.
 void process_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
     // Most records hold no occurrence, and the search run ahead knows it.
     if (!reader.may_hold()) {
         if (SR == SR_REPLACE) write_to_work_file(record, n);
+        return;
+    }
+    if (SR == SR_SEARCH) {
+        search_record(change, record, n);
         return;
     }
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
@@ -59,14 +90,7 @@ void process_record(const Change& change, const RecordReader& reader, const char
             end = replace(SVE, text_len, change, BFR);
         }
     }
-    if (end) {
-        if (FIRST_FILE == 1 && LOG_OPEN == 1) {
-            FIRST_FILE = 0;
-            write_audit_file_line();
-        }
-        count_record_changed();
-        write_audit_detail(SVE, BFR);
-    }
+    if (end) note_changed();
     if (SR != SR_REPLACE) return;
     if (!end) {
         write_to_work_file(record, n);
@@ -74,6 +98,18 @@ void process_record(const Change& change, const RecordReader& reader, const char
     }
     write_to_work_file(BFR, end - BFR);
     write_to_work_file(SVE + text_len, n - text_len);
+}
+// The records up to the next one that may hold an occurrence, taken at
+// once: counted and shown once, and in Replace mode written to the work
+// file. False when there are none.
+bool take_span(RecordReader& reader) {
+    const char* text;
+    size_t bytes;
+    long records = reader.take_span(SR == SR_REPLACE, &text, &bytes);
+    if (records == 0) return false;
+    count_records_searched(static_cast<int32_t>(records));
+    if (SR == SR_REPLACE) write_to_work_file(text, bytes);
+    return true;
 }
 }  // namespace
 
@@ -123,6 +159,9 @@ void handle_file() {
             kit::KBPUT(kit::key::ESC);
             return;
         }
+        // After the first record and its binary test, most records come in
+        // spans without an occurrence, each counted and polled for once.
+        if (CNT_PRO > 0 && take_span(reader)) continue;
         const char* record;
         int n = reader.next(&record);
         if (n == 0) {
@@ -144,7 +183,6 @@ void handle_file() {
     if (close_stream(OUT) == EOF) fail("Write to new work file failed");
     if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
-        dos::unlink(TEMP_FILE);
     }
 }
 

@@ -42,6 +42,43 @@ void RecordReader::search_from(const dos::Buffered& b, char* from) {
     hit_at_ = hit ? b.at + (hit - b.begin) : searched_end_;
 }
 
+long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
+    if (!change_ || limit_ <= 1) return 0;
+    const dos::Buffered b = dos::fpeek(in_);
+    if (b.begin == b.end) return 0;
+    const long end_of_buffer = b.at + (b.end - b.begin);
+    if (searched_end_ != end_of_buffer || hit_at_ < b.at) search_from(b, b.begin);
+    // A line that ends before the first possible occurrence cannot hold it.
+    char* const stop = b.begin + (hit_at_ - b.at);
+    // The characters before its LF of the longest line that is one record
+    // (CRs counted too, which can only end the span early).
+    const size_t longest = size_t(limit_ - 2);
+    char* line = b.begin;
+    long records = 0;
+    bool crs = false;
+    for (char* p = b.begin;;) {
+        char* e = line_end(p, stop);
+        if (e == stop) break;
+        if (*e == '\r') {
+            // A lone CR, which the text mode drops, may join an occurrence
+            // that the file's bytes do not show: such a line is for next().
+            if (e + 1 == stop || e[1] != '\n') break;
+            crs = true;
+            p = e + 1;
+            continue;
+        }
+        if (size_t(e - line) > longest) break;
+        ++records;
+        line = p = e + 1;
+    }
+    const size_t taken = size_t(line - b.begin);
+    *text = b.begin;
+    *bytes = taken;
+    if (for_copy && crs) *bytes = size_t(std::remove(b.begin, line, '\r') - b.begin);
+    dos::fskip(in_, taken);
+    return records;
+}
+
 int RecordReader::next(const char** text) {
     *text = buf_;
     may_hold_ = true;

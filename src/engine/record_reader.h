@@ -10,7 +10,8 @@
 // With a search string that the text mode cannot change (no CR, no LF),
 // the search runs ahead over the stream's buffer, once per buffer rather
 // than once per record, so that a record given in place is known to hold
-// no occurrence without being looked at.
+// no occurrence without being looked at, and the records between two
+// possible occurrences can be taken as one span.
 #pragma once
 
 #include "dos/dos.h"
@@ -37,6 +38,15 @@ public:
     // Whether the record that next gave last may hold an occurrence: false
     // only for one given in place in which the search ahead found none.
     bool may_hold() const { return may_hold_; }
+
+    // Takes at once the records that follow in the stream's buffer and that
+    // the search ahead knows to hold no occurrence: whole lines, each a
+    // record of its own (no longer than the limit), up to the first line
+    // that may hold one or that does not end in the buffer. Their number;
+    // 0 when the next record is for next() (and without a search ahead).
+    // With for_copy, *text and *bytes give the records as the text mode
+    // reads them (their CRs dropped in place), one after the other.
+    long take_span(bool for_copy, const char** text, size_t* bytes);
 
 private:
     // No occurrence starts in the file's bytes [from, hit_at_), where hit_at_

@@ -9,6 +9,7 @@
 #include "engine/patterns.h"
 #include "engine/record.h"
 #include "engine/walk_state.h"
+#include "engine/work_file.h"
 #include "kit/text_ops.h"
 #include "report/audit.h"
 #include "report/panel.h"
@@ -41,15 +42,9 @@ int start_sub_level() {
 }
 
 // The run's own files are never processed: the audit trail being written
-// and the work file in the current directory (left by a file without a
-// change), both recognised by device and inode.
-bool is_own_file(const dos::ffblk& entry) {
-    if (LOG && dos::same_file(LOG, &entry)) return true;
-    if (std::strcmp(entry.ff_name, TEMP_FILE) != 0) return false;
-    dos::ffblk work;
-    return dos::findfirst(TEMP_FILE, &work, 0) == 0 && work.ff_dev == entry.ff_dev &&
-           work.ff_ino == entry.ff_ino;
-}
+// and the work files in the current directory, recognised by device and
+// inode.
+bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
 
 // Ends the searches still in progress at every level (after ESC, or left
 // by a run that ended through the error exit).
@@ -104,6 +99,7 @@ bool do_it() {
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
+    remove_work_file();
     end_run(OPERATION_COMPLETED);
     return true;
 }

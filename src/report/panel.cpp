@@ -159,6 +159,13 @@ void count_record_searched() {
     show_total(total_records_cell, ++TOT_PRO, total_records_text);
 }
 
+void count_records_searched(int32_t records) {
+    CNT_PRO += records;
+    TOT_PRO += records;
+    records_cell.show(CNT_PRO, CNT_PRO_S);
+    show_total(total_records_cell, TOT_PRO, total_records_text);
+}
+
 void count_record_changed() {
     changed_cell.show(++CNT_CHG, CNT_CHG_S);
     show_total(total_changed_cell, ++TOT_CHG, total_changed_text);

@@ -23,6 +23,9 @@ void blank_file_counts();
 void show_current_file();
 // After each record read: the file's and the run's records searched.
 void count_record_searched();
+// After a span of records read at once, none of them changed: the same
+// for all of them, shown once.
+void count_records_searched(int32_t records);
 // After each changed record: the file's and the run's records changed, and
 // at the file's first changed record the run's files changed.
 void count_record_changed();

@@ -3,6 +3,7 @@
 // ahead, which must never clear a record that holds an occurrence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -130,6 +131,72 @@ TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
         EXPECT_GT(with, 1000) << c.find;
         EXPECT_GT(without, 1000) << c.find;
         dos::fclose(s);
+    }
+}
+
+// Read as record processing reads, spans between possible occurrences
+// taken at once: the same records as the stream's copying read, every one
+// with an occurrence given on its own, none in a span; with CR-LF pairs,
+// lone CRs, lines at the limit and lines that meet a buffer's end.
+TEST(RecordReader, SpansHoldTheRecordsWithoutAnOccurrence) {
+    test::TempTree tree;
+    std::mt19937 rng(7);
+    std::string mixed;
+    const char* pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "aBC", "xxxxxxxxxxxxxxxxxxxxxxxx"};
+    while (mixed.size() < 300000) mixed += pieces[rng() % 9];
+    std::string sparse;
+    for (int i = 0; sparse.size() < 400000; ++i)
+        sparse += (i % 97 == 0 ? "an abc line" : std::string(size_t(i % 300), 'y')) + (i % 2 ? "\r\n" : "\n");
+    const std::string long_lines = std::string(7998, 'l') + "\n" + std::string(7999, 'm') + "\nabc\n" +
+                                   std::string(7997, 'n') + "\r\n" + std::string(9000, 'o') + "\n";
+    struct Case {
+        const char* find;
+        bool folded;
+    };
+    for (const std::string& bytes : {mixed, sparse, long_lines}) {
+        tree.write("in.txt", bytes);
+        const Records copied = copied_records("IN.TXT", 8000);
+        for (Case c : {Case{"abc", false}, Case{"ABC", true}, Case{"c", false}}) {
+            SCOPED_TRACE(c.find);
+            dos::Stream* s = dos::fopen("IN.TXT", "r");
+            ASSERT_NE(s, nullptr);
+            const dalk::Change change(c.find, "");
+            std::vector<char> out(dalk::REPLACED_ROOM);
+            auto holds = [&](const std::string& r) {
+                return (c.folded ? dalk::chgi : dalk::chgc)(r.data(), r.size(), change, out.data()) != nullptr;
+            };
+            char buf[8001];
+            dalk::RecordReader reader(s, buf, 8000);
+            reader.search_ahead(change, c.folded);
+            Records read;
+            long in_spans = 0;
+            for (;;) {
+                const char* text;
+                size_t n;
+                if (!read.empty()) {
+                    if (long records = reader.take_span(true, &text, &n)) {
+                        std::string_view span(text, n);
+                        for (size_t at = 0; at < span.size();) {
+                            size_t lf = span.find('\n', at);
+                            ASSERT_NE(lf, std::string_view::npos);
+                            read.emplace_back(span.substr(at, lf + 1 - at));
+                            EXPECT_FALSE(holds(read.back())) << "record " << read.size();
+                            at = lf + 1;
+                            --records;
+                        }
+                        EXPECT_EQ(records, 0);
+                        in_spans += long(std::count(span.begin(), span.end(), '\n'));
+                        continue;
+                    }
+                }
+                int got = reader.next(&text);
+                if (got == 0) break;
+                read.emplace_back(text, size_t(got));
+            }
+            EXPECT_TRUE(read == copied);
+            EXPECT_GT(in_spans, long(copied.size()) / 3);
+            dos::fclose(s);
+        }
     }
 }
 
