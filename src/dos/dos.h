@@ -54,6 +54,10 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 // The next entry of the same search: 0, or -1 (ENOENT) when there is none.
 int findnext(ffblk* blk);
+// Whether the directory that the search in blk reads lies on one of the
+// kernel's pseudo file systems (/proc, /sys, cgroups, debugfs and the like),
+// whose entries are the kernel's settings and state, not files.
+bool on_pseudo_fs(const ffblk* blk);
 // Starts a search, as findfirst does, of the sub-directory that is the
 // current entry of the search in parent, for the entries whose names match
 // names ("*.*"). The sub-directory is reached through the directory handle
