@@ -29,6 +29,18 @@ void write_to_work_file(const char* text, size_t n) {
     if (n && dos::fwrite_text(text, n, OUT) < 0) fail("Write to new work file failed");
 }
 
+// The last piece of a record, which holds its LF if it has one: with
+// crlf (line ends kept, and the record was read with a CR-LF pair) the LF
+// is written as the pair again.
+void write_record_end(const char* text, size_t n, bool crlf) {
+    if (crlf && n && text[n - 1] == '\n') {
+        write_to_work_file(text, n - 1);
+        write_to_work_file("\r\n", 2);
+    } else {
+        write_to_work_file(text, n);
+    }
+}
+
 // The record in SVE, zero-terminated, as the binary test and the audit
 // trail take it; a record read in place is copied there.
 const char* hold(const char* record, size_t n) {
@@ -69,9 +81,10 @@ void search_record(const Change& change, const char* record, size_t n) {
 // One record of n characters (in SVE, or in place in the stream's buffer):
 // replaced, counted, logged and, in Replace mode, written to the work file.
 void process_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
+    const bool crlf = KEEP_ENDS && reader.ended_crlf();
     // Most records hold no occurrence, and the search run ahead knows it.
     if (!reader.may_hold()) {
-        if (SR == SR_REPLACE) write_to_work_file(record, n);
+        if (SR == SR_REPLACE) write_record_end(record, n, crlf);
         return;
     }
     if (SR == SR_SEARCH) {
@@ -93,11 +106,15 @@ void process_record(const Change& change, const RecordReader& reader, const char
     if (end) note_changed();
     if (SR != SR_REPLACE) return;
     if (!end) {
-        write_to_work_file(record, n);
+        write_record_end(record, n, crlf);
+        return;
+    }
+    if (text_len == n) {
+        write_record_end(BFR, end - BFR, crlf);
         return;
     }
     write_to_work_file(BFR, end - BFR);
-    write_to_work_file(SVE + text_len, n - text_len);
+    write_record_end(SVE + text_len, n - text_len, crlf);
 }
 // The records up to the next one that may hold an occurrence, taken at
 // once: counted and shown once, and in Replace mode written to the work
@@ -141,7 +158,9 @@ void handle_file() {
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
 
-    IN = dos::fopen_found(&FFBLK[BLK], "r");
+    // With line ends kept the file is read as bytes: CR and Ctrl-Z are
+    // ordinary characters of its records.
+    IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r");
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     if (SR == SR_REPLACE) create_work_file();
@@ -149,7 +168,7 @@ void handle_file() {
     const Change change(S_FROM, S_TO);
     // Most lines hold no occurrence: the reader finds the few that may once
     // per buffer, and the others are never searched.
-    RecordReader reader(IN, SVE, BYTES_READ);
+    RecordReader reader(IN, SVE, BYTES_READ, KEEP_ENDS == 1);
     reader.search_ahead(change, CSE[0] != 'Y');
 
     for (;;) {

@@ -124,13 +124,16 @@ void create_work_file() {
         }
         if (!work.held()) fail_on("Unable to create:", TEMP_FILE);
     }
-    OUT = work.stream("w");
+    // With line ends kept it is written as bytes, each record with its own
+    // line end.
+    OUT = work.stream(KEEP_ENDS ? "wb" : "w");
     if (!OUT) fail_on("Unable to create:", TEMP_FILE);
 }
 
 // The work file holds text-mode output only (CR-LF line ends, no lone CR,
 // no Ctrl-Z), so copying its bytes in blocks gives exactly the bytes that a
-// copy record by record through two text streams would give. Only the file
+// copy record by record through two text streams would give; with line
+// ends kept, it holds the new file's bytes as they are. Only the file
 // that was read is emptied, and only as it was read: a file gone, replaced
 // or changed since it was opened (grown, cut, written) fails as one that
 // cannot be opened for writing, untouched.

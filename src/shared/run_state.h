@@ -47,6 +47,12 @@ extern const char* const summaries[2];
 // 1 while the audit trail LOG is open for the current run.
 extern int16_t LOG_OPEN;
 
+// 1 when Replace writes every record back with the line end it was read
+// with (LF, CR-LF or none) and a file is read as bytes (a lone CR and a
+// Ctrl-Z are ordinary bytes); 0 for DOS text mode. Set from the command
+// line.
+extern int16_t KEEP_ENDS;
+
 // Counters of one run, in 64 bits: a run can count past 2^31 records.
 extern int64_t CNT_FND;  // files searched
 extern int64_t CNT_PRO;  // records searched in the current file

@@ -1,3 +1,4 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -182,21 +183,29 @@ TEST_F(Record, TheBinaryTestLooksAtTheFirstRecordOnly) {
     } files[] = {
         {"BEL1.TXT", "ABC \x07\n", true},
         {"BEL2.TXT", "first\nABC \x07\n", false},
+        {"SOH.TXT", "ABC \x01\n", true},  // the lowest byte refused
+        {"BS.TXT", "ABC \x08\n", true},   // the highest
+        {"TAB.TXT", "ABC\t\n", false},
+        {"VT.TXT", "ABC \x0b\n", false},
         {"ESC.TXT", "ABC \x1b\n", false},
         {"FF.TXT", "ABC \x0c\n", false},
         {"AFTERNUL.TXT", std::string("ABC\0\x07\n", 6), false},
     };
-    for (const auto& f : files) write_file(f.name, f.text);
+    size_t refused = 0;
+    for (const auto& f : files) {
+        write_file(f.name, f.text);
+        refused += f.refused;
+    }
     SUMMARY = SUMMARY_NAMES;
     run();
     std::string trail = log();
     size_t refusals = 0;
     for (const auto& m : messages()) refusals += m == "File appears to be binary and cannot be processed";
-    EXPECT_EQ(refusals, 1u);
+    EXPECT_EQ(refusals, refused);
     for (const auto& f : files)
         EXPECT_EQ(trail.find(f.name) == std::string::npos, f.refused) << f.name;
-    EXPECT_EQ(CNT_FND, 5);
-    EXPECT_EQ(TOT_FIL, 4);
+    EXPECT_EQ(CNT_FND, int32_t(std::size(files)));
+    EXPECT_EQ(TOT_FIL, int32_t(std::size(files) - refused));
 }
 
 // ESC between records of a file in Replace mode: the file stays as it was,
@@ -280,13 +289,18 @@ TEST_F(Record, ANulEndsTheTextButNoByteIsLost) {
 }
 
 // Reading this process's memory file at its start fails (EIO): a read
-// error, which must not pass for the end of the file.
+// error, which must not pass for the end of the file. The file is bound
+// into the tree (the walk passes over /proc itself).
 TEST_F(Record, AReadErrorIsNotTakenForTheEnd) {
-    std::snprintf(PATH, sizeof PATH, "C:\\PROC\\%d", static_cast<int>(getpid()));
+    write_file("MEM", "");
+    const std::string mem = "/proc/" + std::to_string(getpid()) + "/mem";
+    if (mount(mem.c_str(), "MEM", nullptr, MS_BIND, nullptr) != 0) GTEST_SKIP() << "cannot bind a file here";
     std::strcpy(SUBS, "N");
     specs({"MEM"});
     SR = SR_REPLACE;
-    EXPECT_EQ(run_to_exit(), 1);
-    EXPECT_EQ(messages(), std::vector<std::string>{std::string("Unable to read: ") + PATH + "\\MEM         "});
+    int code = run_to_exit();
+    umount2("MEM", MNT_DETACH);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Unable to read: MEM         "});
     EXPECT_EQ(CNT_FND, 1);
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <pthread.h>
+
 #include <csignal>
 
 #include "engine/work_file.h"
@@ -311,4 +313,46 @@ TEST_F(WorkFile, ASecondUserCannotSwapTheWorkFile) {
     EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
     EXPECT_TRUE(read_file("A.TXT") == lines("XYZ\r\n", 3000));
     EXPECT_EQ(read_file("DALK.TMP"), "their line\r\n");  // theirs, left alone
+}
+
+// However a copy-back fails, the signals held back during it are allowed
+// again before its message box waits for a key: a user who cannot answer
+// the box can still end the program.
+TEST_F(WorkFile, SignalsAreAllowedAgainBeforeAFailedCopyBackSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<void(FileSizeLimit&)> at_update;
+        std::string first_message;
+    } cases[] = {
+        {"full disk", [](FileSizeLimit& disk) { disk.limit(4096); },
+         "Write failed updating file, new content kept in: DALK0001.SAV"},
+        {"file changed", [](FileSizeLimit&) { std::ofstream("A.TXT", std::ios::app) << "more\n"; },
+         "Unable to create: A.TXT       "},
+    };
+    static std::vector<std::pair<std::string, bool>> shown;  // each message, and whether SIGTERM was held
+    for (const Case& c : cases) {
+        write_file("A.TXT", lines("ABC\n", 4000));
+        shown.clear();
+        install_notice_hooks({[](const char* text, const char*) {
+                                  sigset_t now;
+                                  pthread_sigmask(SIG_BLOCK, nullptr, &now);
+                                  shown.emplace_back(text, sigismember(&now, SIGTERM) == 1);
+                                  return false;
+                              },
+                              close_and_throw});
+        FileSizeLimit disk;
+        bool done = false;
+        h.display.on_change = [&] {
+            if (!done && test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) {
+                done = true;
+                c.at_update(disk);
+            }
+        };
+        EXPECT_EQ(run_to_exit(), 1) << c.what;
+        h.display.on_change = nullptr;
+        ASSERT_FALSE(shown.empty()) << c.what;
+        EXPECT_EQ(shown.front().first, c.first_message) << c.what;
+        for (const auto& [text, held] : shown) EXPECT_FALSE(held) << c.what << ": " << text;
+        for (const char* left : {"DALK.TMP", "DALK0001.SAV"}) fs::remove(left);
+    }
 }
