@@ -24,7 +24,7 @@ constexpr uint8_t FA_LABEL = 0x08;
 constexpr uint8_t FA_DIREC = 0x10;
 constexpr uint8_t FA_ARCH = 0x20;
 
-struct Search;  // the state of one directory search (platform-internal)
+struct Search;  // the state of one directory search (internal to dos)
 
 // The directory search record.
 struct ffblk {
