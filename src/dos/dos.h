@@ -38,6 +38,7 @@ struct ffblk {
     // file it has open (device and inode).
     uint64_t ff_dev;
     uint64_t ff_ino;
+    uint64_t ff_nlink;  // its number of names (hard links)
     // The search in progress (kept between findfirst and findnext).
     std::shared_ptr<Search> ff_search;
 };

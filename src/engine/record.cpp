@@ -5,6 +5,7 @@
 
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
+#include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
 #include "engine/walk_state.h"
@@ -149,6 +150,7 @@ void check_for_binary() {
 }
 
 void handle_file() {
+    if (passed_over_as_linked(FFBLK[BLK])) return;
     count_file_searched();
     char* name = FFBLK[BLK].ff_name;
     kit::STRSETSZ(name, 12);
@@ -203,6 +205,7 @@ void handle_file() {
     if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
     }
+    if (CNT_CHG > 0) note_linked_file(FFBLK[BLK]);
 }
 
 }  // namespace dalk

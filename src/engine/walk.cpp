@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/escape_poll.h"
+#include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/patterns.h"
 #include "engine/record.h"
@@ -69,6 +70,7 @@ void end_run(const char* message) {
 bool do_it() {
     draw_panel_labels();
     end_searches();
+    forget_linked_files();
     BLK = 0;
     std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
     int found = start_level();
