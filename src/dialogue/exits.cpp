@@ -1,4 +1,5 @@
 #include "dialogue/exits.h"
+#include "dialogue/message_box.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -24,7 +24,7 @@ constexpr uint8_t FA_LABEL = 0x08;
 constexpr uint8_t FA_DIREC = 0x10;
 constexpr uint8_t FA_ARCH = 0x20;
 
-struct Search;  // the state of one directory search (platform-internal)
+struct Search;  // the state of one directory search (internal to dos)
 
 // The directory search record.
 struct ffblk {
@@ -38,6 +38,7 @@ struct ffblk {
     // file it has open (device and inode).
     uint64_t ff_dev;
     uint64_t ff_ino;
+    uint64_t ff_nlink;  // its number of names (hard links)
     // The search in progress (kept between findfirst and findnext).
     std::shared_ptr<Search> ff_search;
 };
@@ -54,6 +55,10 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 // The next entry of the same search: 0, or -1 (ENOENT) when there is none.
 int findnext(ffblk* blk);
+// Whether the directory that the search in blk reads lies on one of the
+// kernel's pseudo file systems (/proc, /sys, cgroups, debugfs and the like),
+// whose entries are the kernel's settings and state, not files.
+bool on_pseudo_fs(const ffblk* blk);
 // Starts a search, as findfirst does, of the sub-directory that is the
 // current entry of the search in parent, for the entries whose names match
 // names ("*.*"). The sub-directory is reached through the directory handle

@@ -5,6 +5,7 @@
 
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
+#include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
 #include "engine/walk_state.h"
@@ -43,7 +44,7 @@ void write_record_end(const char* text, size_t n, bool crlf) {
 
 // The record in SVE, zero-terminated, as the binary test and the audit
 // trail take it; a record read in place is copied there.
-const char* hold(const char* record, size_t n) {
+const char* record_in_sve(const char* record, size_t n) {
     if (record != SVE) {
         std::memcpy(SVE, record, n);
         SVE[n] = '\0';
@@ -72,7 +73,7 @@ void search_record(const Change& change, const char* record, size_t n) {
     };
     if (!find(record, record + n)) return;
     // A NUL ends the record's text: only an occurrence before it counts.
-    hold(record, n);
+    record_in_sve(record, n);
     const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n));
     if (nul && !find(SVE, nul)) return;
     note_changed();
@@ -97,7 +98,7 @@ void process_record(const Change& change, const RecordReader& reader, const char
     // A NUL ends the record's text: only an occurrence before it counts.
     // Looked for only in a record with an occurrence, which is rare.
     if (end) {
-        record = hold(record, n);
+        record = record_in_sve(record, n);
         if (const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n))) {
             text_len = static_cast<size_t>(nul - SVE);
             end = replace(SVE, text_len, change, BFR);
@@ -149,6 +150,7 @@ void check_for_binary() {
 }
 
 void handle_file() {
+    if (passed_over_as_linked(FFBLK[BLK])) return;
     count_file_searched();
     char* name = FFBLK[BLK].ff_name;
     kit::STRSETSZ(name, 12);
@@ -190,7 +192,7 @@ void handle_file() {
         }
         count_record_searched();
         if (CNT_PRO == 1) {
-            record = hold(record, static_cast<size_t>(n));
+            record = record_in_sve(record, static_cast<size_t>(n));
             check_for_binary();
             if (ERROR_FOUND) return;
         }
@@ -203,6 +205,7 @@ void handle_file() {
     if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
     }
+    if (CNT_CHG > 0) note_linked_file(FFBLK[BLK]);
 }
 
 }  // namespace dalk
