@@ -28,7 +28,7 @@ const char* const FIELD_NAMES[FORM_FIELDS + 1] = {
 enum Opt {
     O_HELP = 'h', O_VERSION = 'V',
     O_PATH = 256, O_SUBS, O_SPEC, O_SEARCH, O_SEARCH_LEN, O_ACTION, O_AUDIT, O_SUMMARY,
-    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_RUN, O_NAMES, O_REAL
+    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_KEEP_ENDS, O_RUN, O_NAMES, O_REAL
 };
 
 const option OPTIONS[] = {
@@ -46,6 +46,7 @@ const option OPTIONS[] = {
     {"new", required_argument, nullptr, O_NEW},
     {"new-length", required_argument, nullptr, O_NEW_LEN},
     {"case", required_argument, nullptr, O_CASE},
+    {"keep-line-ends", no_argument, nullptr, O_KEEP_ENDS},
     {"run", no_argument, nullptr, O_RUN},
     {"names", optional_argument, nullptr, O_NAMES},
     {"real", required_argument, nullptr, O_REAL},
@@ -152,6 +153,7 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
         case O_NEW: ok = take(F_NEW, "new", optarg, command); break;
         case O_NEW_LEN: ok = take(F_NEW_LEN, "new-length", optarg, command); break;
         case O_CASE: ok = take(F_CASE, "case", optarg, command); break;
+        case O_KEEP_ENDS: command.keep_line_ends = true; break;
         case O_RUN: ok = set_kind(command, Command::RUN, "run"); break;
         case O_NAMES:
             ok = set_kind(command, Command::NAMES, "names");
@@ -186,6 +188,7 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
 }
 
 void fill_in(const Command& command) {
+    KEEP_ENDS = command.keep_line_ends ? 1 : 0;
     if (command.action) {
         SR = static_cast<int16_t>(*command.action);
         std::snprintf(ACTION, sizeof ACTION, "%s", sr_text[SR]);
@@ -226,6 +229,12 @@ void print_usage() {
         "  --new=STRING           New String\n"
         "  --new-length=N         New String Length (default: the string's length)\n"
         "  --case=Y|N             Is CaSe SiGnIfIcAnT?\n"
+        "\n"
+        "  --keep-line-ends       Replace writes every line back with the line end\n"
+        "                         it had (LF, CR-LF or none), and CR and Ctrl-Z are\n"
+        "                         ordinary bytes; without it lines come back with\n"
+        "                         CR-LF (DOS text). Use it for shell scripts and\n"
+        "                         files under version control.\n"
         "\n"
         "  --run                  one run with these values, without a screen: the\n"
         "                         form's messages on standard error, the counts on\n"

@@ -19,6 +19,7 @@ struct Command {
     std::array<std::optional<std::string>, FORM_FIELDS + 1> fields;
     std::optional<int> action;   // SR
     std::optional<int> summary;  // SUMMARY
+    bool keep_line_ends = false;
 };
 
 // Reads the options. On a usage error (an unknown option, a missing or bad

@@ -1,9 +1,11 @@
 #include "dialogue/exits.h"
+#include "dialogue/message_box.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/work_file.h"
 #include "term/terminal.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -27,6 +29,7 @@ bool show_message(const char* text, const char*) {
 [[noreturn]] void end_program(int code) {
     close_down();
     term::stop(true);
+    print_work_file_notes(stderr);
     if (code != 0 && last_message[0]) print_message_line(last_message);
     std::exit(code);
 }

@@ -1,15 +1,7 @@
-// The message box and the two ways in which the program ends.
+// The two ways in which the program ends, and the messages they leave.
 #pragma once
 
 namespace dalk {
-
-// Writes "Press any key to continue" centred on a row of the active window
-// and waits for a key; returns its character code.
-int press_a_key(int wrow);
-
-// The message box: shows the message, waits for a key, closes. Returns
-// the character code of the key.
-int message_box(const char* message);
 
 // A message as a line on standard error: "dalk: ", the text and, when
 // given, ": " and the file it is about, without the blanks that fill a

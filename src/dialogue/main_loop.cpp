@@ -8,6 +8,7 @@
 #include "dialogue/param_form.h"
 #include "engine/patterns.h"
 #include "engine/walk.h"
+#include "engine/work_file.h"
 #include "help/help.h"
 #include "kit/help_category.h"
 #include "kit/text_ops.h"
@@ -47,7 +48,7 @@ void set_initial_values() {
 }
 
 void begin_turn() {
-    dos::unlink(TEMP_FILE);
+    keep_left_over_work_files();
     CNT_FND = CNT_PRO = CNT_CHG = TOT_PRO = TOT_CHG = TOT_FIL = 0;
 }
 

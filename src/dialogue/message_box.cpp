@@ -1,4 +1,5 @@
-#include "dialogue/exits.h"
+#include "dialogue/message_box.h"
+
 #include "kit/window.h"
 #include "shared/text_box.h"
 

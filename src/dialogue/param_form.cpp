@@ -32,7 +32,10 @@ constexpr const char* LENGTH = "%%";
 
 constexpr int UPPER = 85, AS_TYPED = 48, NUMERIC = 57;
 
-struct FieldSpec {
+// One field of the parameter form: its prompt and where it stands, the run
+// parameter it edits, its template, conversion, help category and the hook
+// run before it.
+struct ParamField {
     const char* prompt;  // null for none
     int prow, pcol;
     int row, col;
@@ -45,7 +48,7 @@ struct FieldSpec {
 
 // The thirteen fields in their Tab order, at window positions of the form
 // window.
-const FieldSpec FIELDS[] = {
+const ParamField FIELDS[] = {
     {"Path For Files:", 1, 2, 1, 25, PATH, NAME25.data(), UPPER, 2, nullptr},
     {"Include Sub-dirs?:", 1, 53, 1, 75, SUBS, YES_NO, UPPER, 3, nullptr},
     {"File Specs (*.BAT):", 2, 2, 2, 25, F_SPEC[0], PATTERN12.data(), UPPER, 4, nullptr},
@@ -65,7 +68,7 @@ static_assert(std::size(FIELDS) == FORM_FIELDS);
 }  // namespace
 
 kit::Field form_field(int number) {
-    const FieldSpec& f = FIELDS[number - 1];
+    const ParamField& f = FIELDS[number - 1];
     kit::Field field{};
     kit::parse_template(f.templ, field.slots);
     field.row = f.row;
@@ -78,7 +81,7 @@ kit::Field form_field(int number) {
 
 int read_form() {
     kit::WINPBEG(27, 79);
-    for (const FieldSpec& f : FIELDS) {
+    for (const ParamField& f : FIELDS) {
         if (f.prompt) kit::WPRINTS(f.prow, f.pcol, 30, f.prompt);
         kit::WINPDEF(f.row, f.col, f.buffer, f.templ, f.conv, 1, nullptr, f.help);
         if (f.before) kit::WINPFBA(f.before, nullptr);

@@ -24,7 +24,7 @@ constexpr uint8_t FA_LABEL = 0x08;
 constexpr uint8_t FA_DIREC = 0x10;
 constexpr uint8_t FA_ARCH = 0x20;
 
-struct Search;  // the state of one directory search (platform-internal)
+struct Search;  // the state of one directory search (internal to dos)
 
 // The directory search record.
 struct ffblk {
@@ -38,6 +38,7 @@ struct ffblk {
     // file it has open (device and inode).
     uint64_t ff_dev;
     uint64_t ff_ino;
+    uint64_t ff_nlink;  // its number of names (hard links)
     // The search in progress (kept between findfirst and findnext).
     std::shared_ptr<Search> ff_search;
 };
@@ -54,6 +55,10 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 // The next entry of the same search: 0, or -1 (ENOENT) when there is none.
 int findnext(ffblk* blk);
+// Whether the directory that the search in blk reads lies on one of the
+// kernel's pseudo file systems (/proc, /sys, cgroups, debugfs and the like),
+// whose entries are the kernel's settings and state, not files.
+bool on_pseudo_fs(const ffblk* blk);
 // Starts a search, as findfirst does, of the sub-directory that is the
 // current entry of the search in parent, for the entries whose names match
 // names ("*.*"). The sub-directory is reached through the directory handle
@@ -178,15 +183,29 @@ FileStamp fstamp(const Stream* s);
 // name and the file opened is the very file found (device and inode); else
 // null with errno set (ENOENT when another file stands there now).
 Stream* fopen_found(const ffblk* blk, const char* mode);
-// frewrite of the current entry of the search in blk, reached the same way.
+// frewrite of the current entry of the search in blk, reached the same way
+// (not emptied yet either).
 Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp);
 
-// Opens a file that was read for rewriting, as fopen with mode "w" or "wb"
-// does (emptied in place), only when name still leads to the very file that
-// stamp describes and that file has not changed since. Otherwise null with
-// errno set, and nothing emptied or created: ENOENT when nothing is there,
-// EBUSY when another file or a changed one is, EACCES as for "w".
+// Opens a file that was read for rewriting in place ("w" or "wb"), only
+// when name still leads to the very file that stamp describes and that file
+// has not changed since. The file is not emptied yet (fempty does that) and
+// can be read back (fcompare). Otherwise null with errno set, and nothing
+// created: ENOENT when nothing is there, EBUSY when another file or a
+// changed one is, EACCES as for "w".
 Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp);
+// Empties a stream's file, to be written from its start: 0, or -1.
+int fempty(Stream* s);
+// Writes out what the stream buffers and puts the file's content on the
+// disk (fdatasync): 0, or -1.
+int fsync_data(Stream* s);
+// Whether the files of two streams hold the same bytes, whatever the
+// streams have read (what a write stream buffers is written out first): 0
+// the same, 1 different, -1 when one cannot be read.
+int fcompare(Stream* a, Stream* b);
+// The host path of a stream's file as the system knows it now ("?" when it
+// cannot tell), at most size - 1 characters.
+void fhost_path(const Stream* s, char* buf, size_t size);
 
 // Opens a file handle for reading (mode 1) and closes it: 0 on success,
 // else an error number (errno is set too).

@@ -25,20 +25,22 @@ int fail(int error) {
     return -1;
 }
 
-int open_flags(const detail::Mode& m) {
-    return (m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
+// A rewrite (a stamp expected) reads the file back through the same
+// descriptor and leaves emptying it to the caller (fempty).
+int open_flags(const detail::Mode& m, const FileStamp* expected) {
+    return (expected ? O_RDWR : m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
 }
 
 // A file just opened, made ready for its mode: "w" empties the file in
 // place (it keeps its inode, owner, permissions and links) once it is known
-// to be a writable regular file and, for a rewrite, the very file expected,
-// unchanged.
+// to be a writable regular file; a rewrite goes only to the very file
+// expected, unchanged.
 int prepare(detail::HostFd& fd, const detail::Mode& m, const FileStamp* expected, struct stat& st) {
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) return fail(EACCES);
     if (m.write && (st.st_mode & 0222) == 0) return fail(EACCES);
     if (expected && detail::stamp_of(st) != *expected) return fail(EBUSY);
-    if (m.write && !m.append && ftruncate(fd.get(), 0) != 0) return -1;
+    if (m.write && !m.append && !expected && ftruncate(fd.get(), 0) != 0) return -1;
     return fd.release();
 }
 
@@ -46,7 +48,7 @@ int prepare(detail::HostFd& fd, const detail::Mode& m, const FileStamp* expected
 int open_existing(const std::string& path, unsigned char type, const detail::Mode& m,
                   const FileStamp* expected, struct stat& st) {
     if (type != DT_REG && type != DT_UNKNOWN) return fail(EACCES);
-    detail::HostFd fd(detail::open_no_links(path.c_str(), open_flags(m)));
+    detail::HostFd fd(detail::open_no_links(path.c_str(), open_flags(m, expected)));
     return prepare(fd, m, expected, st);
 }
 
@@ -56,7 +58,7 @@ int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expecte
     const detail::DirEntry* e = detail::still_named(blk);
     if (!e) return -1;
     if (e->type != DT_REG && e->type != DT_UNKNOWN) return fail(EACCES);
-    detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.c_str(), open_flags(m)));
+    detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.c_str(), open_flags(m, expected)));
     if (fd.ok() && (fstat(fd.get(), &st) != 0 || st.st_dev != blk->ff_dev || st.st_ino != blk->ff_ino))
         return fail(expected ? EBUSY : ENOENT);
     return prepare(fd, m, expected, st);

@@ -300,6 +300,48 @@ long fpread(Stream* s, char* buf, size_t n, long offset) {
     return long(got);
 }
 
+int fempty(Stream* s) {
+    if (!s || !s->mode.write || !flush(s)) return -1;
+    return ftruncate(s->fd, 0) == 0 && lseek(s->fd, 0, SEEK_SET) == 0 ? 0 : -1;
+}
+
+int fsync_data(Stream* s) {
+    if (!s || (s->mode.write && !flush(s))) return -1;
+    return fdatasync(s->fd);
+}
+
+int fcompare(Stream* a, Stream* b) {
+    if (!a || !b || (a->mode.write && !flush(a)) || (b->mode.write && !flush(b))) return -1;
+    struct stat sa, sb;
+    if (fstat(a->fd, &sa) != 0 || fstat(b->fd, &sb) != 0) return -1;
+    if (sa.st_size != sb.st_size) return 1;
+    constexpr size_t block = 1 << 16;
+    auto pa = std::make_unique_for_overwrite<char[]>(block), pb = std::make_unique_for_overwrite<char[]>(block);
+    for (off_t at = 0; at < sa.st_size;) {
+        ssize_t n = pread(a->fd, pa.get(), block, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        for (ssize_t got = 0; got < n;) {
+            ssize_t m = pread(b->fd, pb.get() + got, size_t(n - got), at + got);
+            if (m < 0 && errno == EINTR) continue;
+            if (m <= 0) return 1;  // shorter now than a moment ago
+            got += m;
+        }
+        if (std::memcmp(pa.get(), pb.get(), size_t(n)) != 0) return 1;
+        at += n;
+    }
+    return 0;
+}
+
+void fhost_path(const Stream* s, char* buf, size_t size) {
+    if (size == 0) return;
+    char proc[32];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", s ? s->fd : -1);
+    ssize_t n = s ? readlink(proc, buf, size - 1) : -1;
+    if (n < 0) std::snprintf(buf, size, "?");
+    else buf[n] = '\0';
+}
+
 bool same_file(const Stream* s, const ffblk* blk) {
     return s && blk && s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
+#include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
 #include "engine/walk_state.h"
@@ -30,9 +31,21 @@ void write_to_work_file(const char* text, size_t n) {
     if (n && dos::fwrite_text(text, n, OUT) < 0) fail("Write to new work file failed");
 }
 
+// The last piece of a record, which holds its LF if it has one: with
+// crlf (line ends kept, and the record was read with a CR-LF pair) the LF
+// is written as the pair again.
+void write_record_end(const char* text, size_t n, bool crlf) {
+    if (crlf && n && text[n - 1] == '\n') {
+        write_to_work_file(text, n - 1);
+        write_to_work_file("\r\n", 2);
+    } else {
+        write_to_work_file(text, n);
+    }
+}
+
 // The record in SVE, zero-terminated, as the binary test and the audit
 // trail take it; a record read in place is copied there.
-const char* hold(const char* record, size_t n) {
+const char* record_in_sve(const char* record, size_t n) {
     if (record != SVE) {
         std::memcpy(SVE, record, n);
         SVE[n] = '\0';
@@ -43,8 +56,8 @@ const char* hold(const char* record, size_t n) {
 // In Replace mode the work file is made at a file's first changed record,
 // so that a file without one costs no work file. It first receives the
 // records before that one: the file's bytes up to where that record began,
-// as the text mode reads them (every CR dropped; no Ctrl-Z stands before a
-// record that was read).
+// as they were read (in text mode every CR dropped; no Ctrl-Z stands before
+// a record that was read; with line ends kept, as they are).
 void start_work_file(long upto) {
     create_work_file();
     static char bytes[1 << 16];
@@ -52,7 +65,7 @@ void start_work_file(long upto) {
         long n = dos::fpread(IN, bytes, std::min(sizeof bytes, size_t(upto - at)), at);
         if (n <= 0) fail_on("Unable to read:", PATH_FILE);
         at += n;
-        write_to_work_file(bytes, size_t(std::remove(bytes, bytes + n, '\r') - bytes));
+        write_to_work_file(bytes, KEEP_ENDS ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes));
     }
 }
 
@@ -77,7 +90,7 @@ void search_record(const Change& change, const char* record, size_t n) {
     };
     if (!find(record, record + n)) return;
     // A NUL ends the record's text: only an occurrence before it counts.
-    hold(record, n);
+    record_in_sve(record, n);
     const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n));
     if (nul && !find(SVE, nul)) return;
     note_changed();
@@ -86,9 +99,10 @@ void search_record(const Change& change, const char* record, size_t n) {
 // One record of n characters (in SVE, or in place in the stream's buffer):
 // replaced, counted, logged and, in Replace mode, written to the work file.
 void process_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
+    const bool crlf = KEEP_ENDS && reader.ended_crlf();
     // Most records hold no occurrence, and the search run ahead knows it.
     if (!reader.may_hold()) {
-        if (OUT) write_to_work_file(record, n);
+        if (OUT) write_record_end(record, n, crlf);
         return;
     }
     if (SR == SR_SEARCH) {
@@ -101,7 +115,7 @@ void process_record(const Change& change, const RecordReader& reader, const char
     // A NUL ends the record's text: only an occurrence before it counts.
     // Looked for only in a record with an occurrence, which is rare.
     if (end) {
-        record = hold(record, n);
+        record = record_in_sve(record, n);
         if (const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n))) {
             text_len = static_cast<size_t>(nul - SVE);
             end = replace(SVE, text_len, change, BFR);
@@ -111,11 +125,15 @@ void process_record(const Change& change, const RecordReader& reader, const char
     if (end) note_changed();
     if (!OUT) return;  // not Replace, or no change in the file yet
     if (!end) {
-        write_to_work_file(record, n);
+        write_record_end(record, n, crlf);
+        return;
+    }
+    if (text_len == n) {
+        write_record_end(BFR, end - BFR, crlf);
         return;
     }
     write_to_work_file(BFR, end - BFR);
-    write_to_work_file(SVE + text_len, n - text_len);
+    write_record_end(SVE + text_len, n - text_len, crlf);
 }
 // The records up to the next one that may hold an occurrence, taken at
 // once: counted and shown once, and written to the work file when there is
@@ -150,6 +168,7 @@ void check_for_binary() {
 }
 
 void handle_file() {
+    if (passed_over_as_linked(FFBLK[BLK])) return;
     count_file_searched();
     char* name = FFBLK[BLK].ff_name;
     kit::STRSETSZ(name, 12);
@@ -159,14 +178,16 @@ void handle_file() {
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
 
-    IN = dos::fopen_found(&FFBLK[BLK], "r");
+    // With line ends kept the file is read as bytes: CR and Ctrl-Z are
+    // ordinary characters of its records.
+    IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r");
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);
     // Most lines hold no occurrence: the reader finds the few that may once
     // per buffer, and the others are never searched.
-    RecordReader reader(IN, SVE, BYTES_READ);
+    RecordReader reader(IN, SVE, BYTES_READ, KEEP_ENDS == 1);
     reader.search_ahead(change, CSE[0] != 'Y');
 
     for (;;) {
@@ -188,7 +209,7 @@ void handle_file() {
         }
         count_record_searched();
         if (CNT_PRO == 1) {
-            record = hold(record, static_cast<size_t>(n));
+            record = record_in_sve(record, static_cast<size_t>(n));
             check_for_binary();
             if (ERROR_FOUND) return;
         }
@@ -200,8 +221,8 @@ void handle_file() {
     if (close_stream(OUT) == EOF) fail("Write to new work file failed");
     if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
-        dos::unlink(TEMP_FILE);
     }
+    if (CNT_CHG > 0) note_linked_file(FFBLK[BLK]);
 }
 
 }  // namespace dalk

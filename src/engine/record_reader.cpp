@@ -114,6 +114,18 @@ void RecordReader::search_from(const dos::Buffered& b, char* from) {
     hit_at_ = hit ? b.at + (hit - b.begin) : searched_end_;
 }
 
+// A record read by the stream into buf: a CR-LF pair that ends it (which
+// only a binary stream leaves) is given as an LF.
+int RecordReader::read_into_buf() {
+    int n = dos::fgets_len(buf_, limit_, in_);
+    if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') {
+        buf_[n - 2] = '\n';
+        ended_crlf_ = true;
+        --n;
+    }
+    return n;
+}
+
 long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     if (!change_ || limit_ <= 1) return 0;
     const dos::Buffered b = dos::fpeek(in_);
@@ -129,7 +141,7 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     const size_t taken = size_t(lines.end - b.begin);
     *text = b.begin;
     *bytes = taken;
-    if (for_copy && lines.crs) *bytes = size_t(std::remove(b.begin, lines.end, '\r') - b.begin);
+    if (for_copy && lines.crs && !keep_crs_) *bytes = size_t(std::remove(b.begin, lines.end, '\r') - b.begin);
     dos::fskip(in_, taken);
     return lines.count;
 }
@@ -137,9 +149,10 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
 int RecordReader::next(const char** text) {
     *text = buf_;
     may_hold_ = true;
+    ended_crlf_ = false;
     const dos::Buffered b = dos::fpeek(in_);
     start_ = b.at;
-    if (b.begin == b.end || limit_ <= 1) return dos::fgets_len(buf_, limit_, in_);
+    if (b.begin == b.end || limit_ <= 1) return read_into_buf();
     const size_t room = size_t(limit_ - 1);
     // A CR-LF line of room characters stands in room + 1 bytes.
     char* const stop = b.begin + std::min(size_t(b.end - b.begin), room + 1);
@@ -151,8 +164,9 @@ int RecordReader::next(const char** text) {
         *e = '\n';
         n = size_t(e - b.begin) + 1;
         ++e;  // the record's LF stands where its CR stood
+        ended_crlf_ = true;
     } else {
-        return dos::fgets_len(buf_, limit_, in_);
+        return read_into_buf();
     }
     if (change_) {
         const long end_of_buffer = b.at + (b.end - b.begin);

@@ -21,9 +21,12 @@ namespace dalk {
 
 class RecordReader {
 public:
-    // Records of at most limit - 1 characters from in (a text stream); one
-    // that is not given in place is stored in buf (limit bytes).
-    RecordReader(dos::Stream* in, char* buf, int limit) : in_(in), buf_(buf), limit_(limit) {}
+    // Records of at most limit - 1 characters from in (a text stream, or a
+    // binary one with keep_crs: a span then gives its bytes with their CRs,
+    // for line ends that are kept); one that is not given in place is
+    // stored in buf (limit bytes).
+    RecordReader(dos::Stream* in, char* buf, int limit, bool keep_crs = false)
+        : in_(in), buf_(buf), limit_(limit), keep_crs_(keep_crs) {}
 
     // Runs the search for change's string ahead (folded: letter case not
     // significant), unless the string holds a CR or an LF.
@@ -42,6 +45,12 @@ public:
     // only for one given in place in which the search ahead found none.
     bool may_hold() const { return may_hold_; }
 
+    // Whether the record that next gave last ended in a CR-LF pair, which
+    // it gives as an LF. A stream in text mode has dropped every CR before
+    // the reader sees them, a binary one keeps them, so only there can a
+    // caller write the pair back.
+    bool ended_crlf() const { return ended_crlf_; }
+
     // Takes at once the records that follow in the stream's buffer and that
     // the search ahead knows to hold no occurrence: whole lines, each a
     // record of its own (no longer than the limit), up to the first line
@@ -56,6 +65,7 @@ private:
     // is the first one that lies whole in the buffer as searched, or the
     // buffer's end (searched_end_) when none does.
     void search_from(const dos::Buffered& b, char* from);
+    int read_into_buf();
 
     dos::Stream* in_;
     char* buf_;
@@ -66,6 +76,8 @@ private:
     long searched_end_ = -1;
     bool may_hold_ = true;
     long start_ = 0;
+    bool ended_crlf_ = false;
+    bool keep_crs_;
 };
 
 }  // namespace dalk

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "engine/escape_poll.h"
+#include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/patterns.h"
 #include "engine/record.h"
 #include "engine/walk_state.h"
+#include "engine/work_file.h"
 #include "kit/text_ops.h"
 #include "report/audit.h"
 #include "report/panel.h"
@@ -40,16 +42,17 @@ int start_sub_level() {
     return dos::findfirst_in(&FFBLK[BLK - 1], "*.*", &FFBLK[BLK], dos::FA_DIREC);
 }
 
-// The run's own files are never processed: the audit trail being written
-// and the work file in the current directory (left by a file without a
-// change), both recognised by device and inode.
-bool is_own_file(const dos::ffblk& entry) {
-    if (LOG && dos::same_file(LOG, &entry)) return true;
-    if (std::strcmp(entry.ff_name, TEMP_FILE) != 0) return false;
-    dos::ffblk work;
-    return dos::findfirst(TEMP_FILE, &work, 0) == 0 && work.ff_dev == entry.ff_dev &&
-           work.ff_ino == entry.ff_ino;
+// A directory of the kernel's pseudo file systems (/proc, /sys and the like)
+// is passed over like a system entry: its entries are no files.
+int pass_over_level() {
+    FFBLK[BLK] = dos::ffblk{};
+    return -1;
 }
+
+// The run's own files are never processed: the audit trail being written
+// and the work files in the current directory, recognised by device and
+// inode.
+bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
 
 // Ends the searches still in progress at every level (after ESC, or left
 // by a run that ended through the error exit).
@@ -67,6 +70,7 @@ void end_run(const char* message) {
 bool do_it() {
     draw_panel_labels();
     end_searches();
+    forget_linked_files();
     BLK = 0;
     std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
     int found = start_level();
@@ -75,6 +79,7 @@ bool do_it() {
         return false;
     }
     write_audit_header();
+    if (found == 0 && dos::on_pseudo_fs(&FFBLK[0])) found = pass_over_level();
 
     for (;;) {
         if (found != 0) {
@@ -96,6 +101,7 @@ bool do_it() {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_sub_level();
+                if (found == 0 && dos::on_pseudo_fs(&FFBLK[BLK])) found = pass_over_level();
                 continue;
             }
         } else if (test_for_inclusion() && !is_own_file(entry)) {
@@ -104,6 +110,7 @@ bool do_it() {
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
+    remove_work_file();
     end_run(OPERATION_COMPLETED);
     return true;
 }

@@ -1,13 +1,16 @@
 #include "engine/work_file.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "dos/held_file.h"
+#include "dos/process_signals.h"
 #include "engine/failure.h"
 #include "engine/record.h"
 #include "engine/walk_state.h"
-#include "dos/process_signals.h"
 #include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
@@ -15,7 +18,14 @@
 
 namespace dalk {
 
+const char RECORD_FILE[9] = "DALK.REC";
+
 namespace {
+
+dos::HeldFile work;    // this run's work file, while it has one
+dos::HeldFile record;  // the record of the copy-back under way
+std::string notes;     // for standard error at the end
+
 void open_box() {
     char text[PATH_SIZE + 16];
     std::snprintf(text, sizeof text, "Updating: %s", PATH_FILE);
@@ -23,72 +33,197 @@ void open_box() {
     kit::screen_show();  // the copy that follows may take long: show the box now
 }
 
-// Renames the work file to the first free DALKnnnn.SAV (a rename never
-// replaces a file: EACCES when the name is taken); its new name goes into
-// saved. False when no name could be had.
-bool keep_work_file(char* saved, size_t size) {
+// Gives a held file the first free DALKnnnn.SAV; its name goes into
+// saved. False when every name is taken (or none can be made): the file
+// keeps its name, which goes into saved.
+bool keep(dos::HeldFile& file, char* saved, size_t size) {
     for (int i = 1; i <= 9999; ++i) {
         std::snprintf(saved, size, "DALK%04d.SAV", i);
-        if (dos::rename(TEMP_FILE, saved) == 0) return true;
-        if (errno != EACCES) break;
+        if (file.move_to(saved) == 0) return true;
+        if (errno != EEXIST) break;
     }
-    std::snprintf(saved, size, "%s", TEMP_FILE);
+    std::snprintf(saved, size, "%s", file.name());
     return false;
 }
 
-// The file was emptied and not refilled: the new content is kept and the
-// user told where, before the error exit.
-[[noreturn]] void fail_emptied(const char* reason) {
+// The file was emptied and is not as it should be: its new content is
+// kept and the first message says where, before the error exit. With a
+// name, the message names the file too.
+[[noreturn]] void keep_new_content(const char* reason, const char* name = nullptr) {
+    char why[sizeof MSG];  // the reason may stand in MSG
+    std::snprintf(why, sizeof why, "%s", reason);
     close_stream(IN);
     close_stream(OUT);
     char saved[16];
-    bool kept = keep_work_file(saved, sizeof saved);
+    bool kept = keep(work, saved, sizeof saved);
+    work.let_go();
+    if (kept) record.empty();  // the message tells it all now
     dos::signals::release();
-    error(reason);
-    fail(compose_msg(kept ? "New content kept in:" : "New content left in:", saved));
+    const char* how = kept ? "kept in" : "left in";
+    if (name)
+        std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", why, how, saved, name);
+    else
+        std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", why, how, saved);
+    fail(MSG);
+}
+
+// Putting a file on the disk costs a wait for the disk, some milliseconds
+// for each file: paid for every copy-back, it made Replace many times
+// slower. It is paid for the files whose copy-back is long enough for a
+// power cut to matter and that have most to lose, those of 1 MiB and more;
+// for the others it is left to the file system, which writes out what a
+// truncated file receives at its close.
+constexpr int64_t SYNC_FROM = 1 << 20;
+bool worth_syncing(int64_t bytes) { return bytes >= SYNC_FROM; }
+
+// The record of the rewrite about to begin, on the disk with its name
+// (and the work file's) before the file is emptied. Made once a run and
+// emptied when a copy-back ends: an empty record tells of nothing.
+bool write_record(bool sync) {
+    if (!record.held() || !record.named()) {
+        record.let_go();
+        if (record.create(RECORD_FILE) != 0) return false;
+    }
+    char real[PATH_SIZE];
+    dos::fhost_path(OUT, real, sizeof real);
+    std::string dos_path = PATH_FILE;
+    while (!dos_path.empty() && dos_path.back() == ' ') dos_path.pop_back();
+    char text[3 * PATH_SIZE];
+    int n = std::snprintf(text, sizeof text,
+                          "DALK is rewriting a file; its complete new content is in %s.\n"
+                          "DOS path: %s\nReal path: %s\nSize: %" PRId64 "\nModified: %" PRId64 ".%09" PRId64 "\n",
+                          work.name(), dos_path.c_str(), real, READ_STAMP.size,
+                          READ_STAMP.mtime_ns / 1000000000, READ_STAMP.mtime_ns % 1000000000);
+    dos::Stream* s = record.empty() == 0 ? record.stream("wb") : nullptr;
+    bool ok = s && dos::fwrite_text(text, size_t(n), s) == 0;
+    if (s && dos::fclose(s) != 0) ok = false;
+    return ok && (!sync || record.sync(true) == 0);
+}
+
+// The DOS path a record names, or "" when it names none.
+std::string recorded_path(const dos::HeldFile& rec) {
+    const std::string text = rec.content(4 * PATH_SIZE);
+    const char key[] = "\nDOS path: ";
+    size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    at += sizeof key - 1;
+    return text.substr(at, text.find('\n', at) - at);
 }
 }  // namespace
 
-// "wx" removes a left-over work file and creates the new one exclusively.
-// When something else stands under the name (a symbolic link), it is
-// removed, as each form removes it, and never followed.
 void create_work_file() {
-    OUT = dos::fopen(TEMP_FILE, "wx");
-    if (!OUT && dos::unlink(TEMP_FILE) == 0) OUT = dos::fopen(TEMP_FILE, "wx");
+    if (work.held() && work.named()) {
+        if (work.empty() != 0) fail_on("Unable to create:", TEMP_FILE);
+    } else {
+        work.let_go();  // a work file that lost its name is no longer used
+        if (work.create(TEMP_FILE) != 0 && errno == EEXIST) {
+            // Left there since the form was shown: kept, unless a running
+            // DALK holds it.
+            keep_left_over_work_files();
+            work.create(TEMP_FILE);
+        }
+        if (!work.held()) fail_on("Unable to create:", TEMP_FILE);
+    }
+    // With line ends kept it is written as bytes, each record with its own
+    // line end.
+    OUT = work.stream(KEEP_ENDS ? "wb" : "w");
     if (!OUT) fail_on("Unable to create:", TEMP_FILE);
 }
 
 // The work file holds text-mode output only (CR-LF line ends, no lone CR,
 // no Ctrl-Z), so copying its bytes in blocks gives exactly the bytes that a
-// copy record by record through two text streams would give. Only the file
+// copy record by record through two text streams would give; with line
+// ends kept, it holds the new file's bytes as they are. Only the file
 // that was read is emptied, and only as it was read: a file gone, replaced
 // or changed since it was opened (grown, cut, written) fails as one that
 // cannot be opened for writing, untouched.
 void copy_file_back() {
     open_box();
     dos::signals::hold();
-    IN = dos::fopen(TEMP_FILE, "rb");
-    if (!IN) {
-        dos::signals::release();
-        fail_on("Unable to open:", TEMP_FILE);
-    }
     OUT = dos::frewrite_found(&FFBLK[BLK], "wb", READ_STAMP);
     if (!OUT) {
         dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
     }
+    const bool sync = worth_syncing(work.size());
+    IN = work.stream("rb");
+    if (!IN || (sync && work.sync(false) != 0) || !write_record(sync)) {
+        close_stream(OUT);
+        close_stream(IN);
+        record.empty();
+        dos::signals::release();
+        fail_on("Unable to create:", RECORD_FILE);
+    }
+    if (dos::fempty(OUT) != 0) keep_new_content("Write failed updating file");
     for (;;) {
         size_t n = dos::fread(BFR, 1, sizeof BFR, IN);
         if (n == 0) {
-            if (dos::ferror(IN)) fail_emptied(compose_msg("Unable to read:", TEMP_FILE));
+            if (dos::ferror(IN)) keep_new_content(compose_msg("Unable to read:", TEMP_FILE));
             break;
         }
-        if (dos::fwrite_text(BFR, n, OUT) < 0) fail_emptied("Write failed updating file");
+        if (dos::fwrite_text(BFR, n, OUT) < 0) keep_new_content("Write failed updating file");
     }
+    // What the file holds now, against what was written.
+    int same = dos::fcompare(OUT, IN);
+    if (same < 0 || (sync && dos::fsync_data(OUT) != 0)) keep_new_content("Write failed updating file");
     close_stream(IN);
-    if (close_stream(OUT) == EOF) fail_emptied("Write failed updating file");
+    if (close_stream(OUT) == EOF) keep_new_content("Write failed updating file");
+    if (same != 0) keep_new_content("Changed during update", PATH_FILE);
+    record.empty();
     dos::signals::release();
     kit::WCLOSE();
+}
+
+void remove_work_file() {
+    work.remove();
+    record.remove();
+}
+
+void keep_left_over_work_files() {
+    remove_work_file();
+    dos::HeldFile left_record, left_work;
+    bool recorded = left_record.take_over(RECORD_FILE) == 0;
+    if (recorded && left_record.size() == 0) {
+        left_record.remove();  // it tells of nothing
+        recorded = false;
+    }
+    if (left_work.take_over(TEMP_FILE) != 0) {
+        // Anything but a regular file under the name (a planted link) is
+        // no work file: it goes, as the name must be free. A work file that
+        // a running DALK holds stays as it is.
+        if (errno == EACCES || errno == ELOOP) dos::unlink(TEMP_FILE);
+        if (recorded && errno == ENOENT) left_record.remove();  // its content was kept and told
+        return;
+    }
+    char saved[16];
+    bool kept = keep(left_work, saved, sizeof saved);
+    const char* how = kept ? "kept in" : "left in";
+    if (recorded) {
+        std::string path = recorded_path(left_record);
+        std::snprintf(MSG, sizeof MSG, "Update may be incomplete, new content %s %s: %s", how, saved,
+                      path.c_str());
+        if (kept) left_record.remove();
+    } else {
+        std::snprintf(MSG, sizeof MSG, "Left-over work file %s: %s", how, saved);
+    }
+    notes += "DALK: ";
+    notes += MSG;
+    notes += '\n';
+    error(MSG);
+}
+
+bool is_work_file(const dos::ffblk& entry) {
+    for (const char* name : {TEMP_FILE, RECORD_FILE}) {
+        if (std::strcmp(entry.ff_name, name) != 0) continue;
+        dos::ffblk here;
+        if (dos::findfirst(name, &here, 0) == 0 && here.ff_dev == entry.ff_dev && here.ff_ino == entry.ff_ino)
+            return true;
+    }
+    return false;
+}
+
+void print_work_file_notes(std::FILE* to) {
+    if (!notes.empty()) std::fputs(notes.c_str(), to);
 }
 
 }  // namespace dalk

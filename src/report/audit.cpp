@@ -43,6 +43,12 @@ void write_audit_header() {
     dos::fprintf(LOG, "     Is CaSe SiGnIfIcAnT?:     %s\n\n", CSE);
 }
 
+void write_audit_same_file(const char* name, const char* first) {
+    if (LOG_OPEN != 1) return;
+    dos::fprintf(LOG, "\n%s (the same file as %s: passed over)", name, first);
+    if (SUMMARY == SUMMARY_DETAIL) dos::fprintf(LOG, "\n");
+}
+
 void write_audit_file_line() {
     if (LOG_OPEN != 1) return;
     dos::fprintf(LOG, "\n%s", PATH_FILE);

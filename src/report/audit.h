@@ -19,6 +19,9 @@ void close_audit();
 void write_audit_header();
 // The current file's name, PATH_FILE, at its first changed record.
 void write_audit_file_line();
+// A later name of a file with several names, already changed under first
+// in this run: passed over, and said so on a line of its own.
+void write_audit_same_file(const char* name, const char* first);
 // A changed record's lines: in Search mode the record as read; in Replace
 // and Simulate modes the record as read and as changed. Each line is ended
 // by the record's own LF.

@@ -30,8 +30,9 @@ const char* const sr_text[3] = {
 const char* const summaries[2] = {"In Detail ", "In Summary"};
 
 int16_t LOG_OPEN;
+int16_t KEEP_ENDS;
 
-int32_t CNT_FND, CNT_PRO, CNT_CHG, TOT_PRO, TOT_CHG, TOT_FIL;
+int64_t CNT_FND, CNT_PRO, CNT_CHG, TOT_PRO, TOT_CHG, TOT_FIL;
 
 char CNT_FND_S[9];
 char CNT_PRO_S[9];
@@ -74,6 +75,7 @@ void reset_run_state() {
     SR = SR_SIMULATE;
     SUMMARY = SUMMARY_DETAIL;
     LOG_OPEN = 0;
+    KEEP_ENDS = 0;
     CNT_FND = CNT_PRO = CNT_CHG = TOT_PRO = TOT_CHG = TOT_FIL = 0;
     CNT_FND_S[0] = CNT_PRO_S[0] = CNT_CHG_S[0] = TOT_DSP[0] = '\0';
     LOG = IN = OUT = nullptr;

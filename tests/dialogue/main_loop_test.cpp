@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "dialogue/main_loop.h"
@@ -43,6 +44,11 @@ bool exists(const char* name) {
 
 void write_file(const char* name, const std::string& text) { std::ofstream(name) << text; }
 
+std::string read_file(const char* name) {
+    std::ifstream in(name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Parameters that pass every check: search ABC in *.TXT of the current directory.
 void fill_form() {
     std::strcpy(dalk::F_SPEC[0], "*.TXT");
@@ -78,6 +84,9 @@ TEST_F(Loop, TheWorkFileGoesAndTheCountersAreZeroBeforeEveryForm) {
     } catch (const test::ExitCalled& e) {
         EXPECT_EQ(e.code, 0);
     }
+    // Nobody held it, so it is kept and the user told where.
+    EXPECT_EQ(notices.messages, std::vector<std::string>{"Left-over work file kept in: DALK0001.SAV"});
+    EXPECT_EQ(read_file("DALK0001.SAV"), "left over");
 }
 
 TEST_F(Loop, AnAuditTrailThatCannotBeOpenedSkipsTheRun) {

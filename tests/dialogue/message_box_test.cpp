@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dialogue/exits.h"
+#include "dialogue/message_box.h"
 #include "dialogue/main_loop.h"
 #include "kit/keyboard.h"
 #include "kit/window.h"

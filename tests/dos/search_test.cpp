@@ -281,6 +281,8 @@ TEST_F(DosSearch, RewritesOnlyTheFileFoundAsItWasRead) {
         dos::Stream* out = dos::frewrite_found(&blk, "wb", stamp);
         EXPECT_EQ(out != nullptr, c.error == 0);
         if (out) {
+            EXPECT_EQ(t.read("a.txt"), "12345");  // emptied only when asked
+            EXPECT_EQ(dos::fempty(out), 0);
             EXPECT_EQ(dos::fputs("new", out), 0);
             EXPECT_EQ(dos::fclose(out), 0);
             EXPECT_EQ(t.read("a.txt"), "new");

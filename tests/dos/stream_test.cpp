@@ -351,6 +351,8 @@ TEST_F(DosStream, RewriteOnlyTheFileAsItWasRead) {
         dos::Stream* out = dos::frewrite("A.TXT", "wb", stamp);
         EXPECT_EQ(out == nullptr ? errno : 0, c.error);
         if (out) {
+            EXPECT_EQ(test::read_dos("A.TXT"), "old");  // emptied only when asked
+            EXPECT_EQ(dos::fempty(out), 0);
             EXPECT_EQ(dos::fputs("new", out), 0);
             EXPECT_EQ(dos::fclose(out), 0);
             struct stat after;

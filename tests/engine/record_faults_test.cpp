@@ -225,12 +225,6 @@ const Fault FAULTS[] = {
      },
      std::string("Unable to read: ") + M},
     {"GrowsBeforeItIsRewritten", Fault::AT_UPDATING_BOX, append_lines, CREATE_M},
-    {"TheWorkFileVanishesBeforeTheCopy", Fault::AT_UPDATING_BOX,
-     [] {
-         fs::remove("DALK.TMP");
-         return victim_now();
-     },
-     "Unable to open: DALK.TMP"},
 };
 
 class EachFault : public RunFaults, public ::testing::WithParamInterface<Fault> {};

@@ -1,3 +1,4 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -203,21 +204,29 @@ TEST_F(Record, TheBinaryTestLooksAtTheFirstRecordOnly) {
     } files[] = {
         {"BEL1.TXT", "ABC \x07\n", true},
         {"BEL2.TXT", "first\nABC \x07\n", false},
+        {"SOH.TXT", "ABC \x01\n", true},  // the lowest byte refused
+        {"BS.TXT", "ABC \x08\n", true},   // the highest
+        {"TAB.TXT", "ABC\t\n", false},
+        {"VT.TXT", "ABC \x0b\n", false},
         {"ESC.TXT", "ABC \x1b\n", false},
         {"FF.TXT", "ABC \x0c\n", false},
         {"AFTERNUL.TXT", std::string("ABC\0\x07\n", 6), false},
     };
-    for (const auto& f : files) write_file(f.name, f.text);
+    size_t refused = 0;
+    for (const auto& f : files) {
+        write_file(f.name, f.text);
+        refused += f.refused;
+    }
     SUMMARY = SUMMARY_NAMES;
     run();
     std::string trail = log();
     size_t refusals = 0;
     for (const auto& m : messages()) refusals += m == "File appears to be binary and cannot be processed";
-    EXPECT_EQ(refusals, 1u);
+    EXPECT_EQ(refusals, refused);
     for (const auto& f : files)
         EXPECT_EQ(trail.find(f.name) == std::string::npos, f.refused) << f.name;
-    EXPECT_EQ(CNT_FND, 5);
-    EXPECT_EQ(TOT_FIL, 4);
+    EXPECT_EQ(CNT_FND, int32_t(std::size(files)));
+    EXPECT_EQ(TOT_FIL, int32_t(std::size(files) - refused));
 }
 
 // ESC between records of a file in Replace mode: the file stays as it was,
@@ -301,13 +310,54 @@ TEST_F(Record, ANulEndsTheTextButNoByteIsLost) {
 }
 
 // Reading this process's memory file at its start fails (EIO): a read
-// error, which must not pass for the end of the file.
+// error, which must not pass for the end of the file. The file is bound
+// into the tree (the walk passes over /proc itself).
 TEST_F(Record, AReadErrorIsNotTakenForTheEnd) {
-    std::snprintf(PATH, sizeof PATH, "C:\\PROC\\%d", static_cast<int>(getpid()));
+    write_file("MEM", "");
+    const std::string mem = "/proc/" + std::to_string(getpid()) + "/mem";
+    if (mount(mem.c_str(), "MEM", nullptr, MS_BIND, nullptr) != 0) GTEST_SKIP() << "cannot bind a file here";
     std::strcpy(SUBS, "N");
     specs({"MEM"});
     SR = SR_REPLACE;
-    EXPECT_EQ(run_to_exit(), 1);
-    EXPECT_EQ(messages(), std::vector<std::string>{std::string("Unable to read: ") + PATH + "\\MEM         "});
+    int code = run_to_exit();
+    umount2("MEM", MNT_DETACH);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Unable to read: MEM         "});
     EXPECT_EQ(CNT_FND, 1);
+}
+
+// A file with two names in the tree is changed once: under the name met
+// first; the later name is passed over, neither counted nor opened, and the
+// audit trail says so under it. Search reads every name as before.
+TEST_F(Record, AFileWithTwoNamesIsChangedOnce) {
+    struct Case {
+        int16_t action, summary;
+        const char* content;  // A.TXT afterwards
+        const char* audit;    // the block after its header
+    };
+    const Case cases[] = {
+        {SR_REPLACE, SUMMARY_DETAIL, "ABCABC\r\n",
+         "\r\nA.TXT       \r\n     [1       ] From: ABC\r\n                  To: ABCABC\r\n"
+         "\r\nB.TXT        (the same file as A.TXT: passed over)\r\n"},
+        {SR_SIMULATE, SUMMARY_NAMES, "ABC\n", "\r\nA.TXT       \r\nB.TXT        (the same file as A.TXT: passed over)"},
+        {SR_SEARCH, SUMMARY_NAMES, "ABC\n", "\r\nA.TXT       \r\nB.TXT       "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        fs::remove("A.TXT");
+        fs::remove("B.TXT");
+        fs::remove("DALK.LOG");
+        write_file("A.TXT", "ABC\n");
+        fs::create_hard_link("A.TXT", "B.TXT");
+        strings("ABC", "ABCABC");
+        SR = c.action;
+        SUMMARY = c.summary;
+        run();
+        EXPECT_EQ(read_file("B.TXT"), c.content);
+        const std::string text = log();
+        const size_t header_end = text.find("SiGnIfIcAnT?:     Y\r\n\r\n");
+        ASSERT_NE(header_end, std::string::npos);
+        EXPECT_EQ(text.substr(header_end + 23), c.audit);
+        EXPECT_EQ(CNT_FND, c.action == SR_SEARCH ? 2 : 1);
+    }
 }

@@ -1,8 +1,14 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <pthread.h>
 
 #include <csignal>
 
+#include "engine/work_file.h"
 #include "support/engine_fixture.h"
 
 using namespace dalk;
@@ -49,7 +55,7 @@ protected:
 };
 }  // namespace
 
-// While the file is copied back; it is gone afterwards.
+// While the run goes on; it is gone when the run has ended.
 TEST_F(WorkFile, IsReadableByTheUserAlone) {
     write_file("A.TXT", "ABC\n");
     mode_t mode = 0;
@@ -66,6 +72,7 @@ TEST_F(WorkFile, IsReadableByTheUserAlone) {
     EXPECT_EQ(mode, 0600u);
     EXPECT_EQ(content, "XYZ\r\n");
     EXPECT_FALSE(fs::exists("DALK.TMP"));
+    EXPECT_FALSE(fs::exists("DALK.REC"));
 }
 
 TEST_F(WorkFile, APlantedSymbolicLinkIsNotFollowed) {
@@ -143,8 +150,7 @@ TEST_F(WorkFile, AFailedCopyBackKeepsTheNewContent) {
     int code = run_to_exit();
     h.display.on_change = nullptr;
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"Write failed updating file",
-                                                    "New content kept in: DALK0002.SAV"}));
+    EXPECT_EQ(messages(), std::vector<std::string>{"Write failed updating file, new content kept in: DALK0002.SAV"});
     EXPECT_EQ(read_file("DALK0002.SAV"), lines("XYZ\r\n", 4000));
     EXPECT_EQ(read_file("DALK0001.SAV"), "an earlier rescue\n");
     EXPECT_LE(read_file("A.TXT").size(), 4096u);
@@ -167,4 +173,186 @@ TEST_F(WorkFile, TheUpdatingBoxNamesTheFile) {
     EXPECT_NE(seen[55], ' ');
     EXPECT_EQ(seen[24], ' ');
     EXPECT_EQ(test::row_text(15).find("Updating"), std::string::npos);  // closed again
+}
+
+// Whatever happens to the work file's name before the copy-back (removed,
+// replaced by another file, by a link to another file), the file receives
+// the content that was written for it, read through the work file's own
+// descriptor; the name is left as the other program left it.
+TEST_F(WorkFile, TheCopyBackReadsTheWorkFileItWrote) {
+    struct Case {
+        const char* name;
+        void (*tamper)();
+    };
+    const Case cases[] = {
+        {"removed", [] { fs::remove("DALK.TMP"); }},
+        {"replaced", [] {
+             write_file("OTHER", "somebody else's line\n");
+             fs::rename("OTHER", "DALK.TMP");
+         }},
+        {"a link", [] {
+             fs::remove("DALK.TMP");
+             fs::create_symlink("B.DAT", "DALK.TMP");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages().clear();
+        write_file("A.TXT", lines("ABC\n", 3000));
+        write_file("B.DAT", "precious\n");
+        bool done = false;
+        h.display.on_change = [&] {
+            if (!done && test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) {
+                done = true;
+                c.tamper();
+            }
+        };
+        run();
+        h.display.on_change = nullptr;
+        EXPECT_TRUE(done);
+        EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+        EXPECT_TRUE(read_file("A.TXT") == lines("XYZ\r\n", 3000));
+        EXPECT_EQ(read_file("B.DAT"), "precious\n");
+        fs::remove("DALK.TMP");
+    }
+}
+
+// What the form's start finds under the work file's names: a work file
+// that nobody holds is kept under a free .SAV name and the user told, with
+// the file that may be cut short when a record names one; one that a
+// running DALK holds (its lock taken) stays as it is; nothing is removed
+// when no .SAV name is free.
+TEST_F(WorkFile, LeftOverWorkFilesAreKeptAndTold) {
+    const std::string record = "DALK is rewriting a file\nDOS path: C:\\DOCS\\A.TXT\nReal path: /docs/a.txt\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // laid before
+        bool locked;
+        bool all_names_taken;
+        std::string message;                         // empty: none
+        std::vector<std::pair<std::string, std::string>> after;  // name, content
+    };
+    const Case cases[] = {
+        {"a left-over work file", {{"DALK.TMP", "new\r\n"}}, false, false,
+         "Left-over work file kept in: DALK0001.SAV", {{"DALK0001.SAV", "new\r\n"}}},
+        {"the user's own dalk.tmp", {{"dalk.tmp", "mine\n"}}, false, false,
+         "Left-over work file kept in: DALK0001.SAV", {{"DALK0001.SAV", "mine\n"}}},
+        {"a copy-back that did not end", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", record}}, false, false,
+         "Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT",
+         {{"DALK0001.SAV", "new\r\n"}}},
+        {"an empty record", {{"DALK.REC", ""}}, false, false, "", {}},
+        {"held by a running DALK", {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", record}}, true, false, "",
+         {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", record}}},
+        {"no .SAV name free", {{"DALK.TMP", "new\r\n"}}, false, true,
+         "Left-over work file left in: DALK.TMP", {{"DALK.TMP", "new\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string here = fs::current_path();
+        const std::string dir = here + "/" + std::to_string(&c - cases);
+        fs::create_directory(dir);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        messages().clear();
+        for (const auto& [name, text] : c.files) write_file(name, text);
+        if (c.all_names_taken)
+            for (int i = 1; i <= 9999; ++i) {
+                char name[16];
+                std::snprintf(name, sizeof name, "DALK%04d.SAV", i);
+                write_file(name, "");
+            }
+        int holder = -1;
+        if (c.locked) {
+            holder = open("DALK.TMP", O_RDONLY);
+            ASSERT_EQ(flock(holder, LOCK_EX), 0);  // another open file: as another process
+        }
+        keep_left_over_work_files();
+        if (holder >= 0) close(holder);
+        EXPECT_EQ(messages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        for (const auto& [name, text] : c.after) EXPECT_EQ(read_file(name), text) << name;
+        if (!c.locked && !c.all_names_taken) {
+            EXPECT_FALSE(fs::exists("DALK.TMP"));
+            EXPECT_FALSE(fs::exists("DALK.REC"));
+        }
+        ASSERT_EQ(chdir(here.c_str()), 0);
+    }
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* notes = open_memstream(&text, &size);
+    print_work_file_notes(notes);
+    std::fclose(notes);
+    EXPECT_NE(std::string(text).find("DALK: Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT\n"),
+              std::string::npos);
+    std::free(text);
+}
+
+// Another user who may write the current directory (not sticky) swaps the
+// work file for one of their own while the run goes on: the file still
+// receives its own new content, never theirs.
+TEST_F(WorkFile, ASecondUserCannotSwapTheWorkFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to become another user";
+    ASSERT_EQ(chmod(".", 0777), 0);
+    write_file("A.TXT", lines("ABC\n", 3000));
+    int child_status = -1;
+    h.display.on_change = [&] {
+        if (child_status != -1 || test::row_text(15, 0, 79).find("Updating: A.TXT") == std::string::npos) return;
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            int fd = open("OTHER", O_WRONLY | O_CREAT | O_EXCL, 0644);
+            bool ok = fd >= 0 && write(fd, "their line\r\n", 12) == 12 && close(fd) == 0 &&
+                      rename("OTHER", "DALK.TMP") == 0;
+            _exit(ok ? 0 : 3);
+        }
+        waitpid(pid, &child_status, 0);
+    };
+    run();
+    h.display.on_change = nullptr;
+    ASSERT_TRUE(WIFEXITED(child_status));
+    if (WEXITSTATUS(child_status) == 2) GTEST_SKIP() << "cannot become another user here";
+    ASSERT_EQ(WEXITSTATUS(child_status), 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_TRUE(read_file("A.TXT") == lines("XYZ\r\n", 3000));
+    EXPECT_EQ(read_file("DALK.TMP"), "their line\r\n");  // theirs, left alone
+}
+
+// However a copy-back fails, the signals held back during it are allowed
+// again before its message box waits for a key: a user who cannot answer
+// the box can still end the program.
+TEST_F(WorkFile, SignalsAreAllowedAgainBeforeAFailedCopyBackSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<void(FileSizeLimit&)> at_update;
+        std::string first_message;
+    } cases[] = {
+        {"full disk", [](FileSizeLimit& disk) { disk.limit(4096); },
+         "Write failed updating file, new content kept in: DALK0001.SAV"},
+        {"file changed", [](FileSizeLimit&) { std::ofstream("A.TXT", std::ios::app) << "more\n"; },
+         "Unable to create: A.TXT       "},
+    };
+    static std::vector<std::pair<std::string, bool>> shown;  // each message, and whether SIGTERM was held
+    for (const Case& c : cases) {
+        write_file("A.TXT", lines("ABC\n", 4000));
+        shown.clear();
+        install_notice_hooks({[](const char* text, const char*) {
+                                  sigset_t now;
+                                  pthread_sigmask(SIG_BLOCK, nullptr, &now);
+                                  shown.emplace_back(text, sigismember(&now, SIGTERM) == 1);
+                                  return false;
+                              },
+                              close_and_throw});
+        FileSizeLimit disk;
+        bool done = false;
+        h.display.on_change = [&] {
+            if (!done && test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) {
+                done = true;
+                c.at_update(disk);
+            }
+        };
+        EXPECT_EQ(run_to_exit(), 1) << c.what;
+        h.display.on_change = nullptr;
+        ASSERT_FALSE(shown.empty()) << c.what;
+        EXPECT_EQ(shown.front().first, c.first_message) << c.what;
+        for (const auto& [text, held] : shown) EXPECT_FALSE(held) << c.what << ": " << text;
+        for (const char* left : {"DALK.TMP", "DALK0001.SAV"}) fs::remove(left);
+    }
 }

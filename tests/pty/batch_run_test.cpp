@@ -244,3 +244,24 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
         EXPECT_GT(untouched, 0);
     }
 }
+
+TEST(BatchRun, KeepLineEndsWritesEveryLineBackWithItsOwnEnd) {
+    struct Case {
+        std::vector<std::string> extra;
+        std::string after;
+    };
+    const std::string before = "#!/bin/sh\necho ABC\r\nexit\x1a ABC";
+    const Case cases[] = {
+        {{"--keep-line-ends"}, "#!/bin/sh\necho XYZ\r\nexit\x1a XYZ"},
+        {{}, "#!/bin/sh\r\necho XYZ\r\nexit"},
+    };
+    for (const Case& c : cases) {
+        Tree tree("dalk-ends-");
+        write_file(tree.root() / "run.sh", before);
+        std::vector<std::string> args = {"--run", "--spec=*.SH", "--search=ABC", "--new=XYZ", "--action=replace"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        pty::Finished f = pty::run_command(args, tree.root());
+        EXPECT_EQ(f.code, 0) << f.err;
+        EXPECT_EQ(read_file(tree.root() / "run.sh"), c.after);
+    }
+}

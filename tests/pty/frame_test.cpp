@@ -32,37 +32,36 @@ void ruled_row(Frame& f, int row, uint8_t left, uint8_t line, uint8_t right, uin
     for (int c = 0; c < COLS; ++c) f.attr[row][c] = attr;
 }
 
-// The monochrome form of an attribute: a light background is black on
-// light grey; otherwise light grey or white (intensity kept) on black.
-uint8_t mono(uint8_t a) {
-    uint8_t blink = a & 0x80;
-    int bg = a >> 4 & 7;
-    if (bg == 2 || bg == 3 || bg == 6 || bg == 7) return blink | 0x70;
-    int fg = (a & 0x0F) == 8 ? 0 : a & 0x0F;
-    return static_cast<uint8_t>(blink | 0x07 | (fg & 8));
-}
+// The looks of the first screen: each attribute in colour, and what a
+// monochrome display shows for it (bright or normal grey on black).
+struct Attr {
+    uint8_t colour, mono;
+};
+constexpr Attr HEADER_RULE{0x4E, 0x0F}, MAKER{0x4F, 0x0F}, TITLE{0x47, 0x07}, FORM{0x1F, 0x0F},
+    PROMPT{0x1E, 0x0F}, FOOTER{0x4F, 0x0F};
 
 // The first screen, cell by cell (code page 437 and PC attributes, mapped
 // for a monochrome display): the frame, and the form as it first opens with
 // the cursor in its first field.
 Frame first_screen(bool monochrome) {
     Frame f;
+    auto at = [monochrome](Attr l) { return monochrome ? l.mono : l.colour; };
     std::memset(f.ch, ' ', sizeof f.ch);
-    ruled_row(f, 0, 0xDA, 0xC4, 0xBF, 0x4E);
+    ruled_row(f, 0, 0xDA, 0xC4, 0xBF, at(HEADER_RULE));
     for (int r : {1, 2}) {
-        ruled_row(f, r, 0xB3, ' ', 0xB3, 0x4F);
-        f.attr[r][0] = f.attr[r][COLS - 1] = 0x4E;
+        ruled_row(f, r, 0xB3, ' ', 0xB3, at(MAKER));
+        f.attr[r][0] = f.attr[r][COLS - 1] = at(HEADER_RULE);
     }
-    text_at(f, 1, 27, "Quorvel Consulting Services", 0x4F);
-    text_at(f, 2, 24, "Search and Replace Utility  v1.1", 0x47);
-    ruled_row(f, 3, 0xC0, 0xC4, 0xD9, 0x4E);
-    for (int r = 4; r <= 23; ++r) ruled_row(f, r, 0xB3, ' ', 0xB3, 0x1F);
-    ruled_row(f, 4, 0xDA, 0xC4, 0xBF, 0x1F);
-    for (int r : {7, 10, 13, 16, 18}) ruled_row(f, r, 0xC3, 0xC4, 0xB4, 0x1F);
-    ruled_row(f, 23, 0xC0, 0xC4, 0xD9, 0x1F);
-    ruled_row(f, 24, ' ', ' ', ' ', 0x4F);
-    text_at(f, 24, 1, "[F1]=Help", 0x4F);
-    text_at(f, 24, 69, "[ESC]=Exit", 0x4F);
+    text_at(f, 1, 27, "Quorvel Consulting Services", at(MAKER));
+    text_at(f, 2, 24, "Search and Replace Utility  v1.1", at(TITLE));
+    ruled_row(f, 3, 0xC0, 0xC4, 0xD9, at(HEADER_RULE));
+    for (int r = 4; r <= 23; ++r) ruled_row(f, r, 0xB3, ' ', 0xB3, at(FORM));
+    ruled_row(f, 4, 0xDA, 0xC4, 0xBF, at(FORM));
+    for (int r : {7, 10, 13, 16, 18}) ruled_row(f, r, 0xC3, 0xC4, 0xB4, at(FORM));
+    ruled_row(f, 23, 0xC0, 0xC4, 0xD9, at(FORM));
+    ruled_row(f, 24, ' ', ' ', ' ', at(FOOTER));
+    text_at(f, 24, 1, "[F1]=Help", at(FOOTER));
+    text_at(f, 24, 69, "[ESC]=Exit", at(FOOTER));
     struct Prompt {
         int row, col;
         const char* text;
@@ -73,10 +72,7 @@ Frame first_screen(bool monochrome) {
         {12, 2, "Audit Trail File Name:"}, {14, 2, "New     String:"},
         {15, 2, "New     String Length:"}, {17, 2, "Is CaSe SiGnIfIcAnT?:"},
     };
-    for (const Prompt& p : prompts) text_at(f, p.row, p.col, p.text, 0x1E);
-    if (monochrome)
-        for (int r = 0; r < ROWS; ++r)
-            for (int c = 0; c < COLS; ++c) f.attr[r][c] = mono(f.attr[r][c]);
+    for (const Prompt& p : prompts) text_at(f, p.row, p.col, p.text, at(PROMPT));
     struct Field {
         int row, col, length;
         const char* text;

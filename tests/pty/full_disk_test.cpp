@@ -123,7 +123,7 @@ TEST_F(FullDisk, TheRewriteDoesNotFitAndTheNewContentIsKept) {
     leave_free(m_new.size() + m.size() / 2);
     const std::string fill = read_file(disk / "FILL.DAT");
     pty::Program p(on_disk());
-    EXPECT_EQ(replace_until_exit(p, {"Write failed updating file", "New content kept in: DALK0001.SAV"}), 1);
+    EXPECT_EQ(replace_until_exit(p, {"Write failed updating file, new content kept in: DALK0001.SAV"}), 1);
     EXPECT_EQ(read_file(disk / "A.TXT"), a_new);
     EXPECT_TRUE(read_file(disk / "DALK0001.SAV") == m_new);
     const std::string partial = read_file(disk / "M.TXT");

@@ -1,6 +1,7 @@
 #include "support/notices.h"
 
 #include "dialogue/exits.h"
+#include "dialogue/message_box.h"
 #include "shared/notice.h"
 
 namespace test {

@@ -1,0 +1,76 @@
+// A private file that the program holds by its open descriptor from its
+// creation until it is done with it, so that whatever happens to its name
+// meanwhile (removed, replaced, swapped for a link by someone who can write
+// the directory) the program reads back exactly what it wrote. It is
+// locked (flock) for as long as it is held: another process that holds its
+// own files this way never removes, empties or uses it, and a file of that
+// name whose lock can be taken belongs to nobody alive (a lock goes with
+// the process, also when it is killed).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos/dos.h"
+
+namespace dos {
+
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile() { let_go(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // Creates name, a DOS name in the current directory, under its own 8.3
+    // form: exclusively, never through a link, readable and writable by the
+    // user alone, locked. 0, or -1 with errno set (EEXIST when the name is
+    // taken).
+    int create(const char* name);
+    // Takes over a file of that DOS name in the current directory that
+    // nobody holds: a regular file, never reached through a link, opened
+    // for reading and locked. 0, or -1 with errno set: ENOENT when there is
+    // none, EWOULDBLOCK when a running program holds it, EACCES when it is
+    // no regular file.
+    int take_over(const char* name);
+
+    bool held() const { return fd_ >= 0; }
+    // Whether the name still leads to this very file.
+    bool named() const;
+    // The name it bears in the current directory (its 8.3 form).
+    const char* name() const { return name_.c_str(); }
+    int64_t size() const;
+
+    // Empties the file for new content: 0, or -1.
+    int empty();
+    // A stream over the same open file: "w" (text) or "wb" from the start,
+    // "rb" reading from the start. Closing the stream leaves the file held;
+    // one stream at a time.
+    Stream* stream(const char* mode);
+    // The file's whole content as text (at most max bytes).
+    std::string content(size_t max) const;
+    // Puts its content and size on the disk (fdatasync), and with the
+    // directory its name (fsync of the directory): 0, or -1.
+    int sync(bool with_name);
+
+    // Gives the file the further name to (a DOS name in the same
+    // directory), never replacing an entry, and takes the old name away
+    // when it still leads to this file. Where no link can be made (the file
+    // lost its name), its content is copied to a new file of that name.
+    // 0, or -1 with errno set (EEXIST when the name is taken).
+    int move_to(const char* to);
+    // Removes the name when it still leads to this file, then lets go.
+    void remove();
+    // Closes the file (the lock goes with it); the name stays.
+    void let_go();
+
+private:
+    int fd_ = -1;
+    int dir_fd_ = -1;      // the directory that holds the name
+    std::string dir_;      // its host path
+    std::string name_;     // the real name in it
+    uint64_t dev_ = 0, ino_ = 0;
+};
+
+}  // namespace dos

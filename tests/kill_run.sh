@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The full kill series: Replace runs ended by SIGKILL or SIGQUIT at random
+# moments, each followed by a new start and a second Replace run; prints
+# how many files were cut short and whether each was named with its .SAV.
+# Usage: tests/kill_run.sh [build dir, default build] [kills, default 50]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+DALK_KILLS=${2:-50} "$build/tests/dalk_pty_tests" --gtest_filter='Kills.NoByteIsLost'

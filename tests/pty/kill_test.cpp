@@ -1,0 +1,209 @@
+// Replace over a tree with large files, ended by SIGKILL or SIGQUIT at a
+// random moment (while files are read, while the work file is written,
+// while a file is copied back), then a new start and a second Replace run
+// to its end. Afterwards every file holds its new content, or the program
+// named it, at the new start, with a DALKnnnn.SAV that holds its complete
+// new content: no byte is lost.
+//
+// A few kills here; DALK_KILLS=50 tests/kill_run.sh runs the full series
+// and prints its figures.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "pty/form_entry.h"
+#include "pty/pty_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* PROMPT = "Press any key to continue";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Lines with the search string here and there, LF line ends.
+std::string text_of(int lines, int seed) {
+    std::string s;
+    for (int i = 0; i < lines; ++i) {
+        s += "line " + std::to_string(i) + " of file " + std::to_string(seed);
+        s += (i + seed) % 7 == 0 ? " with ABC in it\n" : " with nothing to change\n";
+    }
+    return s;
+}
+
+// What Replace makes of it: XYZ for ABC, CR-LF line ends.
+std::string replaced(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "ABC") == 0) {
+            out += "XYZ";
+            i += 2;
+        } else {
+            if (text[i] == '\n') out += '\r';
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+struct Figures {
+    int kills = 0, in_copy_back = 0, cut_short = 0, named = 0, lost = 0;
+};
+
+class Kills : public ::testing::Test {
+protected:
+    Kills() {
+        rlimit none{};
+        setrlimit(RLIMIT_CORE, &none);  // SIGQUIT would dump a core
+        char tmpl[] = "/tmp/dalk-kill-XXXXXX";
+        dir = mkdtemp(tmpl);
+        // Large files at both ends of the walk, small ones between.
+        files["BIG1.TXT"] = text_of(200000, 1);
+        fs::create_directory(dir / "SUB");
+        for (int i = 0; i < 8; ++i) files["SUB/S" + std::to_string(i) + ".TXT"] = text_of(300, 10 + i);
+        files["SUB/BIG2.TXT"] = text_of(150000, 2);
+        files["ZBIG3.TXT"] = text_of(100000, 3);
+    }
+    ~Kills() override { fs::remove_all(dir); }
+
+    void lay_tree() {
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.is_regular_file()) fs::remove(entry.path());
+        for (const auto& [name, text] : files) write_file(dir / name, text);
+    }
+
+    pty::Options here() const {
+        pty::Options o;
+        o.cwd = dir.string();
+        return o;
+    }
+
+    static bool fill(pty::Program& p) {
+        pty::Entries e;
+        e.specs = {"*.TXT"};
+        e.search = "ABC";
+        e.action = pty::Entries::REPLACE;
+        e.audit = "";
+        e.replacement = "XYZ";
+        return pty::fill_form(p, e);
+    }
+
+    // Answers the message boxes shown before the form; their texts.
+    static std::vector<std::string> answer_boxes(pty::Program& p) {
+        std::vector<std::string> said;
+        for (;;) {
+            EXPECT_TRUE(p.wait_until([&] { return p.screen().contains(PROMPT) || p.screen().contains("[ESC]=Exit"); }));
+            p.pump(50);
+            if (!p.screen().contains(PROMPT)) return said;
+            said.push_back(p.screen().row_text(15));
+            p.send_key("Enter");
+            p.wait_until([&] { return !p.screen().contains(PROMPT); }, 2000);
+        }
+    }
+
+    // One kill at a random moment, a new start, a second Replace run; then
+    // every file is checked.
+    void kill_once(std::mt19937& random, int sig, Figures& figures) {
+        lay_tree();
+        {
+            pty::Program p(here());
+            ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+            ASSERT_TRUE(fill(p));
+            switch (random() % 3) {
+            case 0:  // anywhere in the run
+                p.pump(int(random() % 400));
+                break;
+            case 1:  // after a copy-back began
+                ASSERT_TRUE(p.wait_for_text("Updating: ", 20000));
+                p.pump(int(random() % 100));
+                break;
+            default: {  // while the first large file is cut short, being refilled
+                const fs::path big = dir / "BIG1.TXT";
+                const uintmax_t old_size = files["BIG1.TXT"].size(), full = replaced(files["BIG1.TXT"]).size();
+                // The box may open and close between two looks at the screen.
+                ASSERT_TRUE(p.wait_until([&] { return p.output().find("Updating: BIG1.TXT") != std::string::npos; },
+                                         20000));
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (std::chrono::steady_clock::now() < until && fs::file_size(big) == old_size) {
+                }
+                if (fs::file_size(big) < full) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+                ++figures.in_copy_back;
+            }
+            }
+            p.signal(sig);
+            ASSERT_TRUE(p.wait_exit(20000).has_value());
+            ++figures.kills;
+        }
+        std::map<std::string, std::string> kept;  // DOS path -> .SAV
+        {
+            pty::Program p(here());
+            const std::regex cut("Update may be incomplete, new content kept in (DALK[0-9]{4}\\.SAV): ([^ ]+)");
+            for (const std::string& said : answer_boxes(p)) {
+                std::smatch m;
+                if (std::regex_search(said, m, cut)) kept[m[2]] = m[1];
+            }
+            ASSERT_TRUE(fill(p));
+            ASSERT_TRUE(p.wait_for_text("Operation completed", 30000)) << p.screen().text();
+            p.send_key("Enter");
+            ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+            p.pump(50);
+            p.send_key("ESC");
+            ASSERT_EQ(p.wait_exit(), 0);
+        }
+        for (const auto& [name, text] : files) {
+            SCOPED_TRACE(name);
+            const std::string now = read_file(dir / name), expected = replaced(text);
+            if (now == expected) continue;
+            ++figures.cut_short;
+            std::string dos = name;
+            for (char& c : dos) c = c == '/' ? '\\' : c;
+            auto k = kept.find(dos);
+            if (k != kept.end() && read_file(dir / k->second) == expected) {
+                ++figures.named;
+                continue;
+            }
+            ++figures.lost;
+            ADD_FAILURE() << name << " holds " << now.size() << " bytes of " << expected.size()
+                          << " and no named .SAV holds its new content";
+        }
+        EXPECT_FALSE(fs::exists(dir / "DALK.TMP"));
+        EXPECT_FALSE(fs::exists(dir / "DALK.REC"));
+    }
+
+    fs::path dir;
+    std::map<std::string, std::string> files;
+};
+
+}  // namespace
+
+TEST_F(Kills, NoByteIsLost) {
+    const char* wanted = std::getenv("DALK_KILLS");
+    const int kills = wanted ? std::atoi(wanted) : 4;
+    std::random_device seed_source;
+    const unsigned seed = seed_source();
+    std::mt19937 random(seed);
+    Figures f;
+    for (int i = 0; i < kills && !HasFatalFailure(); ++i) kill_once(random, i % 2 ? SIGQUIT : SIGKILL, f);
+    std::printf("kills %d (in a copy-back %d), files cut short %d, named with their .SAV %d, lost %d (seed %u)\n",
+                f.kills, f.in_copy_back, f.cut_short, f.named, f.lost, seed);
+    EXPECT_EQ(f.lost, 0);
+}
