@@ -356,3 +356,35 @@ TEST_F(WorkFile, SignalsAreAllowedAgainBeforeAFailedCopyBackSaysSo) {
         for (const char* left : {"DALK.TMP", "DALK0001.SAV"}) fs::remove(left);
     }
 }
+
+// A failure that ends the program ends the run's block in the audit trail
+// with a line of its own: the message, and what became of the file.
+TEST_F(WorkFile, AFailureEndsTheAuditBlockWithItsLine) {
+    std::strcpy(AUDIT, "DALK.LOG");
+    write_file("A.TXT", "ABC\n");
+    chmod("A.TXT", 0444);
+    EXPECT_EQ(run_to_exit(), 1);
+    const std::string read_only = log();
+    const std::string stop = "     [1       ] From: ABC\r\n                  To: XYZ\r\n"
+                             "\r\n     Stopped: Unable to create: A.TXT. A.TXT was not changed.\r\n";
+    ASSERT_GE(read_only.size(), stop.size());
+    EXPECT_EQ(read_only.substr(read_only.size() - stop.size()), stop);
+
+    fs::remove("A.TXT");
+    fs::remove("DALK.LOG");
+    fs::remove("DALK.TMP");
+    write_file("A.TXT", lines("ABC\n", 4000));
+    SUMMARY = SUMMARY_NAMES;  // the audit trail stays within the size limit
+    FileSizeLimit disk;
+    h.display.on_change = [&] {
+        if (test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) disk.limit(4096);
+    };
+    int code = run_to_exit();
+    h.display.on_change = nullptr;
+    EXPECT_EQ(code, 1);
+    const std::string cut = log();
+    const std::string end =
+        "\r\nA.TXT       \r\n     Stopped: Write failed updating file, new content kept in: DALK0001.SAV. A.TXT may be cut short.\r\n";
+    ASSERT_GE(cut.size(), end.size());
+    EXPECT_EQ(cut.substr(cut.size() - end.size()), end);
+}
