@@ -38,6 +38,7 @@ struct ffblk {
     // file it has open (device and inode).
     uint64_t ff_dev;
     uint64_t ff_ino;
+    uint64_t ff_nlink;  // its number of names (hard links)
     // The search in progress (kept between findfirst and findnext).
     std::shared_ptr<Search> ff_search;
 };
@@ -54,6 +55,10 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 // The next entry of the same search: 0, or -1 (ENOENT) when there is none.
 int findnext(ffblk* blk);
+// Whether the directory that the search in blk reads lies on one of the
+// kernel's pseudo file systems (/proc, /sys, cgroups, debugfs and the like),
+// whose entries are the kernel's settings and state, not files.
+bool on_pseudo_fs(const ffblk* blk);
 // Starts a search, as findfirst does, of the sub-directory that is the
 // current entry of the search in parent, for the entries whose names match
 // names ("*.*"). The sub-directory is reached through the directory handle
@@ -145,6 +150,10 @@ int fprintf(Stream* s, const char* format, ...) __attribute__((format(printf, 2,
 int fclose(Stream* s);
 // Non-zero after a read or write error on the stream.
 int ferror(Stream* s);
+// Up to n bytes of a read stream's file from offset, as the file holds
+// them (no text mode), whatever the stream has read or buffered: its
+// position stays. The number read (less only at the file's end), or -1.
+long fpread(Stream* s, char* buf, size_t n, long offset);
 // Byte position in the file (meant for binary streams); fseek goes to an
 // absolute position: 0, or -1.
 int fseek(Stream* s, long offset);

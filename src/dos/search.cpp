@@ -75,6 +75,7 @@ void fill(ffblk* blk, std::string_view name, const struct stat& st, uint8_t attr
     blk->ff_name[name.size()] = 0;
     blk->ff_dev = st.st_dev;
     blk->ff_ino = st.st_ino;
+    blk->ff_nlink = st.st_nlink;
 }
 
 int step(ffblk* blk) {

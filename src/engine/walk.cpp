@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/escape_poll.h"
+#include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/patterns.h"
 #include "engine/record.h"
@@ -41,6 +42,13 @@ int start_sub_level() {
     return dos::findfirst_in(&FFBLK[BLK - 1], "*.*", &FFBLK[BLK], dos::FA_DIREC);
 }
 
+// A directory of the kernel's pseudo file systems (/proc, /sys and the like)
+// is passed over like a system entry: its entries are no files.
+int pass_over_level() {
+    FFBLK[BLK] = dos::ffblk{};
+    return -1;
+}
+
 // The run's own files are never processed: the audit trail being written
 // and the work files in the current directory, recognised by device and
 // inode.
@@ -62,6 +70,7 @@ void end_run(const char* message) {
 bool do_it() {
     draw_panel_labels();
     end_searches();
+    forget_linked_files();
     BLK = 0;
     std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
     int found = start_level();
@@ -70,6 +79,7 @@ bool do_it() {
         return false;
     }
     write_audit_header();
+    if (found == 0 && dos::on_pseudo_fs(&FFBLK[0])) found = pass_over_level();
 
     for (;;) {
         if (found != 0) {
@@ -91,6 +101,7 @@ bool do_it() {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_sub_level();
+                if (found == 0 && dos::on_pseudo_fs(&FFBLK[BLK])) found = pass_over_level();
                 continue;
             }
         } else if (test_for_inclusion() && !is_own_file(entry)) {

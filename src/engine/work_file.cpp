@@ -64,7 +64,7 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
     int n = name ? std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", why, how, saved, name)
                  : std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", why, how, saved);
     if (n < 0) MSG[0] = '\0';
-    fail(MSG);
+    fail_after_emptying(MSG);
 }
 
 // Putting a file on the disk costs a wait for the disk, some milliseconds

@@ -1,5 +1,7 @@
 #include "report/audit.h"
 
+#include <cstring>
+
 #include "shared/run_state.h"
 
 namespace dalk {
@@ -41,6 +43,23 @@ void write_audit_header() {
     dos::fprintf(LOG, "     Action:                   %s\n", sr_text[SR]);
     dos::fprintf(LOG, "     Audit Trail File Name:    %s, %s\n", AUDIT, summaries[SUMMARY]);
     dos::fprintf(LOG, "     Is CaSe SiGnIfIcAnT?:     %s\n\n", CSE);
+}
+
+void write_audit_stop(const char* message, const char* file, bool file_emptied) {
+    if (LOG_OPEN != 1) return;
+    auto unpadded = [](const char* text) {
+        int n = static_cast<int>(std::strlen(text));
+        while (n > 0 && text[n - 1] == ' ') --n;
+        return n;
+    };
+    dos::fprintf(LOG, "\n     Stopped: %.*s. %.*s %s.\n", unpadded(message), message, unpadded(file), file,
+                 file_emptied ? "may be cut short" : "was not changed");
+}
+
+void write_audit_same_file(const char* name, const char* first) {
+    if (LOG_OPEN != 1) return;
+    dos::fprintf(LOG, "\n%s (the same file as %s: passed over)", name, first);
+    if (SUMMARY == SUMMARY_DETAIL) dos::fprintf(LOG, "\n");
 }
 
 void write_audit_file_line() {

@@ -19,6 +19,13 @@ void close_audit();
 void write_audit_header();
 // The current file's name, PATH_FILE, at its first changed record.
 void write_audit_file_line();
+// A later name of a file with several names, already changed under first
+// in this run: passed over, and said so on a line of its own.
+void write_audit_same_file(const char* name, const char* first);
+// The line that ends a run's block when a failure ends the program: the
+// message, and whether the file named was left as it was or may be cut
+// short (emptied for its copy-back and not refilled whole).
+void write_audit_stop(const char* message, const char* file, bool file_emptied);
 // A changed record's lines: in Search mode the record as read; in Replace
 // and Simulate modes the record as read and as changed. Each line is ended
 // by the record's own LF.

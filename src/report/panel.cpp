@@ -28,7 +28,7 @@ public:
 
     // Nine times in ten only the units digit changes: that path is kept
     // small enough to be inlined where the records are counted.
-    void show(int32_t value, char* text) {
+    void show(int64_t value, char* text) {
         if (value == next_ && text[0] != '\0' && text[digits_ - 1] != '9') {
             shown(value);
             kit::WPRINTC(row_, col_ + digits_ - 1, ATTR, static_cast<uint8_t>(++text[digits_ - 1]));
@@ -40,7 +40,7 @@ public:
 private:
     // Kept out of line, so that the common path above stays small where it
     // is inlined (measured: the whole run is some 7% slower otherwise).
-    [[gnu::noinline]] void show_more(int32_t value, char* text) {
+    [[gnu::noinline]] void show_more(int64_t value, char* text) {
         if (value == next_ && text[0] != '\0') {
             // A carry: the digits that changed, from the first one on.
             for (int i = advance(text); i < digits_; ++i)
@@ -55,7 +55,7 @@ private:
     }
 
     // A count of more than 8 digits is always formatted whole.
-    void shown(int32_t value) { next_ = value < 99999999 ? value + 1 : 0; }
+    void shown(int64_t value) { next_ = value < 99999999 ? value + 1 : 0; }
 
     // Adds one to the decimal text; the first position that changed.
     int advance(char* text) {
@@ -74,7 +74,7 @@ private:
     int row_, col_;
     // The count whose showing only advances the text (0: none; a count is
     // never 0 when it is shown), and the digits the text shows.
-    int32_t next_ = 0;
+    int64_t next_ = 0;
     int digits_ = 0;
 };
 
@@ -86,16 +86,16 @@ CountCell files_cell(FILES_ROW, VALUE_COL), records_cell(RECORDS_ROW, VALUE_COL)
 // copied into TOT_DSP as it is shown.
 char total_files_text[9], total_records_text[9], total_changed_text[9];
 
-void show_total(CountCell& cell, int32_t value, char* text) {
+void show_total(CountCell& cell, int64_t value, char* text) {
     cell.show(value, text);
     std::memcpy(TOT_DSP, text, 9);
 }
 }  // namespace
 
-void format_count(int32_t value, char text[9]) {
-    char digits[10];
+void format_count(int64_t value, char text[9]) {
+    char digits[20];
     int n = 0;
-    uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    uint64_t v = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do digits[n++] = static_cast<char>('0' + v % 10);
     while (v /= 10);
     int i = 0;
@@ -159,7 +159,7 @@ void count_record_searched() {
     show_total(total_records_cell, ++TOT_PRO, total_records_text);
 }
 
-void count_records_searched(int32_t records) {
+void count_records_searched(int64_t records) {
     CNT_PRO += records;
     TOT_PRO += records;
     records_cell.show(CNT_PRO, CNT_PRO_S);

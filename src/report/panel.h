@@ -10,7 +10,7 @@ namespace dalk {
 
 // A count as shown: "%ld", filled out with blanks (or cut) to exactly 8
 // characters, and the terminator.
-void format_count(int32_t value, char text[9]);
+void format_count(int64_t value, char text[9]);
 
 // The seven labels, which blank every value cell (start of a run).
 void draw_panel_labels();
@@ -25,7 +25,7 @@ void show_current_file();
 void count_record_searched();
 // After a span of records read at once, none of them changed: the same
 // for all of them, shown once.
-void count_records_searched(int32_t records);
+void count_records_searched(int64_t records);
 // After each changed record: the file's and the run's records changed, and
 // at the file's first changed record the run's files changed.
 void count_record_changed();

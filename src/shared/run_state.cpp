@@ -32,7 +32,7 @@ const char* const summaries[2] = {"In Detail ", "In Summary"};
 int16_t LOG_OPEN;
 int16_t KEEP_ENDS;
 
-int32_t CNT_FND, CNT_PRO, CNT_CHG, TOT_PRO, TOT_CHG, TOT_FIL;
+int64_t CNT_FND, CNT_PRO, CNT_CHG, TOT_PRO, TOT_CHG, TOT_FIL;
 
 char CNT_FND_S[9];
 char CNT_PRO_S[9];

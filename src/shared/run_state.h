@@ -53,13 +53,13 @@ extern int16_t LOG_OPEN;
 // line.
 extern int16_t KEEP_ENDS;
 
-// Counters of one run.
-extern int32_t CNT_FND;  // files searched
-extern int32_t CNT_PRO;  // records searched in the current file
-extern int32_t CNT_CHG;  // records changed in the current file
-extern int32_t TOT_PRO;  // records searched in the run
-extern int32_t TOT_CHG;  // records changed in the run
-extern int32_t TOT_FIL;  // files changed in the run
+// Counters of one run, in 64 bits: a run can count past 2^31 records.
+extern int64_t CNT_FND;  // files searched
+extern int64_t CNT_PRO;  // records searched in the current file
+extern int64_t CNT_CHG;  // records changed in the current file
+extern int64_t TOT_PRO;  // records searched in the run
+extern int64_t TOT_CHG;  // records changed in the run
+extern int64_t TOT_FIL;  // files changed in the run
 
 // Display texts of the counters: "%ld" filled out with blanks to 8.
 extern char CNT_FND_S[9];

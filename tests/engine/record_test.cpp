@@ -1,3 +1,4 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -108,6 +109,8 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
     std::string lf_lines;
     for (int i = 0; i < 7000; ++i) lf_lines += "line " + std::to_string(i % 10) + "\n";  // 49,000 bytes
     lf_lines += std::string(30000, 'z') + "\n";
+    std::string crlf_lines;  // several buffers of CR-LF lines before the first occurrence
+    for (int i = 0; i < 10000; ++i) crlf_lines += "line " + std::to_string(i) + "\r\n";
     const struct {
         const char* name;
         std::string before, after;
@@ -125,6 +128,13 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
         // A first buffer without CR or Ctrl-Z, later ones with them.
         {"MIXED.TXT", lf_lines + "ABC\r\nx\ry ABC\r\n\x1a" "tail\n",
          crlf(lf_lines) + "XYZ\r\nxy XYZ\r\n", 7006},  // the 30,001 characters: 4 records
+        {"LATE.TXT", crlf_lines + "lone\rCR\n" + "ABC\n",
+         [&] {
+             std::string t = crlf_lines;
+             std::erase(t, '\r');
+             return crlf(t + "loneCR\nXYZ\n");
+         }(),
+         10002},
     };
     SR = SR_REPLACE;
     for (const auto& f : files) write_file(f.name, f.before);
@@ -135,8 +145,20 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
         records += f.records;
     }
     EXPECT_EQ(TOT_PRO, records);
-    EXPECT_EQ(CNT_FND, 8);
+    EXPECT_EQ(CNT_FND, 9);
     EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+}
+
+// A file without an occurrence costs no work file: one that could not be
+// made stops no run that changes nothing.
+TEST_F(Record, AFileWithoutAnOccurrenceMakesNoWorkFile) {
+    write_file("A.TXT", "nothing to change\r\nhere\n");
+    fs::create_directory("DALK.TMP");
+    SR = SR_REPLACE;
+    EXPECT_EQ(run_to_exit(), -1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_EQ(read_file("A.TXT"), "nothing to change\r\nhere\n");
+    EXPECT_EQ(TOT_PRO, 2);
 }
 
 // A CR-LF file of several buffers, every line with an occurrence, so that
@@ -288,13 +310,54 @@ TEST_F(Record, ANulEndsTheTextButNoByteIsLost) {
 }
 
 // Reading this process's memory file at its start fails (EIO): a read
-// error, which must not pass for the end of the file.
+// error, which must not pass for the end of the file. The file is bound
+// into the tree (the walk passes over /proc itself).
 TEST_F(Record, AReadErrorIsNotTakenForTheEnd) {
-    std::snprintf(PATH, sizeof PATH, "C:\\PROC\\%d", static_cast<int>(getpid()));
+    write_file("MEM", "");
+    const std::string mem = "/proc/" + std::to_string(getpid()) + "/mem";
+    if (mount(mem.c_str(), "MEM", nullptr, MS_BIND, nullptr) != 0) GTEST_SKIP() << "cannot bind a file here";
     std::strcpy(SUBS, "N");
     specs({"MEM"});
     SR = SR_REPLACE;
-    EXPECT_EQ(run_to_exit(), 1);
-    EXPECT_EQ(messages(), std::vector<std::string>{std::string("Unable to read: ") + PATH + "\\MEM         "});
+    int code = run_to_exit();
+    umount2("MEM", MNT_DETACH);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Unable to read: MEM         "});
     EXPECT_EQ(CNT_FND, 1);
+}
+
+// A file with two names in the tree is changed once: under the name met
+// first; the later name is passed over, neither counted nor opened, and the
+// audit trail says so under it. Search reads every name as before.
+TEST_F(Record, AFileWithTwoNamesIsChangedOnce) {
+    struct Case {
+        int16_t action, summary;
+        const char* content;  // A.TXT afterwards
+        const char* audit;    // the block after its header
+    };
+    const Case cases[] = {
+        {SR_REPLACE, SUMMARY_DETAIL, "ABCABC\r\n",
+         "\r\nA.TXT       \r\n     [1       ] From: ABC\r\n                  To: ABCABC\r\n"
+         "\r\nB.TXT        (the same file as A.TXT: passed over)\r\n"},
+        {SR_SIMULATE, SUMMARY_NAMES, "ABC\n", "\r\nA.TXT       \r\nB.TXT        (the same file as A.TXT: passed over)"},
+        {SR_SEARCH, SUMMARY_NAMES, "ABC\n", "\r\nA.TXT       \r\nB.TXT       "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        fs::remove("A.TXT");
+        fs::remove("B.TXT");
+        fs::remove("DALK.LOG");
+        write_file("A.TXT", "ABC\n");
+        fs::create_hard_link("A.TXT", "B.TXT");
+        strings("ABC", "ABCABC");
+        SR = c.action;
+        SUMMARY = c.summary;
+        run();
+        EXPECT_EQ(read_file("B.TXT"), c.content);
+        const std::string text = log();
+        const size_t header_end = text.find("SiGnIfIcAnT?:     Y\r\n\r\n");
+        ASSERT_NE(header_end, std::string::npos);
+        EXPECT_EQ(text.substr(header_end + 23), c.audit);
+        EXPECT_EQ(CNT_FND, c.action == SR_SEARCH ? 2 : 1);
+    }
 }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,4 +163,31 @@ TEST_F(Walk, SearchesBeyondTheHostsPathLimit) {
     close(fd);
     close(dir);
     EXPECT_GT(name.size() * (LEVELS - 1), 4096u);
+}
+
+// Directories of the kernel's pseudo file systems hold its settings and
+// state, not files: a start there searches nothing, and one met below the
+// start (a proc mounted in the tree, where the test may mount one) is
+// passed over like a system entry.
+TEST_F(Walk, PassesOverPseudoFileSystems) {
+    specs({"*.*"});
+    std::strcpy(SUBS, "N");
+    for (const char* start : {"C:\\PROC", "C:\\SYS\\KERNEL"}) {
+        SCOPED_TRACE(start);
+        messages().clear();
+        std::strcpy(PATH, start);
+        run();
+        EXPECT_EQ(CNT_FND, 0);
+        EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    }
+    write_file("A.TXT", "ABC\n");
+    fs::create_directory("KERNEL");
+    if (mount("proc", "KERNEL", "proc", 0, nullptr) != 0) GTEST_SKIP() << "proc cannot be mounted here";
+    std::strcpy(SUBS, "Y");
+    PATH[0] = '\0';
+    fs::remove("DALK.LOG");
+    run();
+    umount2("KERNEL", MNT_DETACH);
+    EXPECT_EQ(CNT_FND, 1);
+    EXPECT_EQ(visited(), std::vector<std::string>{"A.TXT"});
 }

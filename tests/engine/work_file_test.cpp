@@ -356,3 +356,68 @@ TEST_F(WorkFile, SignalsAreAllowedAgainBeforeAFailedCopyBackSaysSo) {
         for (const char* left : {"DALK.TMP", "DALK0001.SAV"}) fs::remove(left);
     }
 }
+
+// A failure that ends the program ends the run's block in the audit trail
+// with a line of its own: the message, and what became of the file.
+TEST_F(WorkFile, AFailureEndsTheAuditBlockWithItsLine) {
+    std::strcpy(AUDIT, "DALK.LOG");
+    write_file("A.TXT", "ABC\n");
+    chmod("A.TXT", 0444);
+    EXPECT_EQ(run_to_exit(), 1);
+    const std::string read_only = log();
+    const std::string stop = "     [1       ] From: ABC\r\n                  To: XYZ\r\n"
+                             "\r\n     Stopped: Unable to create: A.TXT. A.TXT was not changed.\r\n";
+    ASSERT_GE(read_only.size(), stop.size());
+    EXPECT_EQ(read_only.substr(read_only.size() - stop.size()), stop);
+
+    fs::remove("A.TXT");
+    fs::remove("DALK.LOG");
+    fs::remove("DALK.TMP");
+    write_file("A.TXT", lines("ABC\n", 4000));
+    SUMMARY = SUMMARY_NAMES;  // the audit trail stays within the size limit
+    FileSizeLimit disk;
+    h.display.on_change = [&] {
+        if (test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) disk.limit(4096);
+    };
+    int code = run_to_exit();
+    h.display.on_change = nullptr;
+    EXPECT_EQ(code, 1);
+    const std::string cut = log();
+    const std::string end =
+        "\r\nA.TXT       \r\n     Stopped: Write failed updating file, new content kept in: DALK0001.SAV. A.TXT may be cut short.\r\n";
+    ASSERT_GE(cut.size(), end.size());
+    EXPECT_EQ(cut.substr(cut.size() - end.size()), end);
+}
+
+// Another program writes to the file while it is copied back: the copy is
+// found not to be what was written, and the run ends naming the file and
+// where its complete new content is, not with "Operation completed".
+TEST_F(WorkFile, AChangeDuringTheCopyBackIsReported) {
+    const std::string text = lines("ABC and a line long enough to take its time\n", 200000);
+    write_file("A.TXT", text);
+    const size_t old_size = text.size();
+    pid_t writer = -1;
+    h.display.on_change = [&] {
+        if (writer != -1 || test::row_text(15, 0, 79).find("Updating: A.TXT") == std::string::npos) return;
+        writer = fork();
+        if (writer == 0) {
+            // Once the copy has begun (the file emptied and refilled past its
+            // first block), its start is written over.
+            struct stat st;
+            for (int i = 0; i < 20000000; ++i)
+                if (stat("A.TXT", &st) == 0 && st.st_size < off_t(old_size) && st.st_size >= 65536) break;
+            int fd = open("A.TXT", O_WRONLY);
+            bool ok = fd >= 0 && pwrite(fd, "CHANGED", 7, 0) == 7;
+            _exit(ok ? 0 : 1);
+        }
+    };
+    int code = run_to_exit();
+    h.display.on_change = nullptr;
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "Changed during update, new content kept in DALK0001.SAV: A.TXT       "});
+    EXPECT_TRUE(read_file("DALK0001.SAV") == lines("XYZ and a line long enough to take its time\r\n", 200000));
+}

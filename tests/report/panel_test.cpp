@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -27,10 +28,12 @@ struct Panel : ::testing::Test {
 
 TEST(PanelCount, IsFormattedLeftAlignedInEightColumns) {
     const struct {
-        int32_t value;
+        int64_t value;
         const char* text;
-    } cases[] = {{0, "0       "}, {7, "7       "}, {12345, "12345   "}, {99999999, "99999999"},
-                 {100000000, "10000000"}, {-5, "-5      "}};
+    } cases[] = {{0, "0       "},          {7, "7       "},
+                 {12345, "12345   "},      {99999999, "99999999"},
+                 {100000000, "10000000"},  {-5, "-5      "},
+                 {2214592513, "22145925"}, {INT64_MAX, "92233720"}};
     for (const auto& c : cases) {
         char text[9];
         format_count(c.value, text);
@@ -110,11 +113,12 @@ TEST_F(Panel, FilesChangedRisesOncePerFile) {
 // Counts shown one after the other read exactly as their formatted text,
 // across every carry and past 8 digits.
 TEST_F(Panel, EveryCountShownReadsAsItsFormat) {
-    for (int32_t start : {0, 99999990}) {
+    for (int64_t start : {int64_t(0), int64_t(99999990), int64_t(INT32_MAX) - 10}) {
         draw_panel_labels();
         CNT_PRO = TOT_PRO = start;
         for (int i = 0; i < 1200; ++i) {
             count_record_searched();
+            ASSERT_EQ(CNT_PRO, start + i + 1);  // the true count, never wrapped
             char text[9];
             format_count(CNT_PRO, text);
             ASSERT_EQ(cell(17, 25, 8), text) << CNT_PRO;
