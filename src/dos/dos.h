@@ -150,6 +150,10 @@ int fprintf(Stream* s, const char* format, ...) __attribute__((format(printf, 2,
 int fclose(Stream* s);
 // Non-zero after a read or write error on the stream.
 int ferror(Stream* s);
+// Up to n bytes of a read stream's file from offset, as the file holds
+// them (no text mode), whatever the stream has read or buffered: its
+// position stays. The number read (less only at the file's end), or -1.
+long fpread(Stream* s, char* buf, size_t n, long offset);
 // Byte position in the file (meant for binary streams); fseek goes to an
 // absolute position: 0, or -1.
 int fseek(Stream* s, long offset);

@@ -284,6 +284,22 @@ long ftell(Stream* s) {
     return at < 0 ? -1 : long(at + off_t(s->used));
 }
 
+long fpread(Stream* s, char* buf, size_t n, long offset) {
+    if (!s || s->mode.write || offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(s->fd, buf + got, n - got, off_t(offset) + off_t(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += size_t(r);
+    }
+    return long(got);
+}
+
 int fempty(Stream* s) {
     if (!s || !s->mode.write || !flush(s)) return -1;
     return ftruncate(s->fd, 0) == 0 && lseek(s->fd, 0, SEEK_SET) == 0 ? 0 : -1;

@@ -1,5 +1,6 @@
 #include "engine/record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,22 @@ const char* record_in_sve(const char* record, size_t n) {
     return SVE;
 }
 
+// In Replace mode the work file is made at a file's first changed record,
+// so that a file without one costs no work file. It first receives the
+// records before that one: the file's bytes up to where that record began,
+// as they were read (in text mode every CR dropped; no Ctrl-Z stands before
+// a record that was read; with line ends kept, as they are).
+void start_work_file(long upto) {
+    create_work_file();
+    static char bytes[1 << 16];
+    for (long at = 0; at < upto;) {
+        long n = dos::fpread(IN, bytes, std::min(sizeof bytes, size_t(upto - at)), at);
+        if (n <= 0) fail_on("Unable to read:", PATH_FILE);
+        at += n;
+        write_to_work_file(bytes, KEEP_ENDS ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes));
+    }
+}
+
 // A record with an occurrence, held in SVE (and, changed, in BFR): the
 // file's name in the audit trail before its first one, counted, logged.
 void note_changed() {
@@ -85,7 +102,7 @@ void process_record(const Change& change, const RecordReader& reader, const char
     const bool crlf = KEEP_ENDS && reader.ended_crlf();
     // Most records hold no occurrence, and the search run ahead knows it.
     if (!reader.may_hold()) {
-        if (SR == SR_REPLACE) write_record_end(record, n, crlf);
+        if (OUT) write_record_end(record, n, crlf);
         return;
     }
     if (SR == SR_SEARCH) {
@@ -104,8 +121,9 @@ void process_record(const Change& change, const RecordReader& reader, const char
             end = replace(SVE, text_len, change, BFR);
         }
     }
+    if (end && SR == SR_REPLACE && !OUT) start_work_file(reader.start());
     if (end) note_changed();
-    if (SR != SR_REPLACE) return;
+    if (!OUT) return;  // not Replace, or no change in the file yet
     if (!end) {
         write_record_end(record, n, crlf);
         return;
@@ -118,15 +136,15 @@ void process_record(const Change& change, const RecordReader& reader, const char
     write_record_end(SVE + text_len, n - text_len, crlf);
 }
 // The records up to the next one that may hold an occurrence, taken at
-// once: counted and shown once, and in Replace mode written to the work
-// file. False when there are none.
+// once: counted and shown once, and written to the work file when there is
+// one. False when there are none.
 bool take_span(RecordReader& reader) {
     const char* text;
     size_t bytes;
-    long records = reader.take_span(SR == SR_REPLACE, &text, &bytes);
+    long records = reader.take_span(OUT != nullptr, &text, &bytes);
     if (records == 0) return false;
     count_records_searched(static_cast<int32_t>(records));
-    if (SR == SR_REPLACE) write_to_work_file(text, bytes);
+    if (OUT) write_to_work_file(text, bytes);
     return true;
 }
 }  // namespace
@@ -165,7 +183,6 @@ void handle_file() {
     IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r");
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
-    if (SR == SR_REPLACE) create_work_file();
     FIRST_FILE = 1;
     const Change change(S_FROM, S_TO);
     // Most lines hold no occurrence: the reader finds the few that may once

@@ -1,6 +1,7 @@
 #include "engine/record_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,6 +28,77 @@ char* line_end(char* p, char* end) {
 #endif
     while (p < end && *p != '\r' && *p != '\n') ++p;
     return p;
+}
+
+#if defined(__SSE2__)
+// The 64 bytes at p: one bit per byte for each LF and each CR; cr is 0
+// unless the block holds a CR (most blocks do not, and cost less).
+struct Block {
+    uint64_t lf, cr;
+};
+inline Block block_at(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    __m128i q[4];
+    for (int i = 0; i < 4; ++i) q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    auto bits = [](__m128i v) { return uint64_t(unsigned(_mm_movemask_epi8(v))); };
+    Block b{0, 0};
+    for (int i = 0; i < 4; ++i) b.lf |= bits(_mm_cmpeq_epi8(q[i], lf)) << (16 * i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(q[0], cr), _mm_cmpeq_epi8(q[1], cr)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(q[2], cr), _mm_cmpeq_epi8(q[3], cr)));
+    if (_mm_movemask_epi8(any))
+        for (int i = 0; i < 4; ++i) b.cr |= bits(_mm_cmpeq_epi8(q[i], cr)) << (16 * i);
+    return b;
+}
+#endif
+
+// The whole lines at the start of [begin, stop) that are records of their
+// own: each ends in an LF, holds no CR but one just before its LF, and has
+// at most longest characters before its LF (CRs counted, which can only
+// end the lines early). Found 64 bytes at a time, so that a line costs a
+// few instructions rather than a search of its own.
+struct Lines {
+    char* end;    // after the last line taken
+    long count;
+    bool crs;     // a CR-LF pair stands among them
+};
+// Built twice, the faster where the processor can count bits itself.
+__attribute__((target_clones("popcnt", "default"))) Lines whole_lines(char* begin, char* stop, size_t longest) {
+    Lines r{begin, 0, false};
+    char* p = begin;
+#if defined(__SSE2__)
+    // The lines whose LFs are the bits of lf, in the block at p: false when
+    // the first of them is too long (the lines end before it).
+    auto take = [&](uint64_t lf) {
+        if (lf == 0) return size_t(p + 64 - r.end) <= longest;
+        if (size_t(p + __builtin_ctzll(lf) - r.end) > longest) return false;
+        r.count += __builtin_popcountll(lf);
+        r.end = p + 64 - __builtin_clzll(lf);
+        return true;
+    };
+    for (; stop - p > 64; p += 64) {  // the byte after the block is looked at too
+        const Block b = block_at(p);
+        if (b.cr) {
+            r.crs = true;
+            const uint64_t lone = b.cr & ~(b.lf >> 1 | uint64_t(p[64] == '\n') << 63);
+            if (lone) {
+                take(b.lf & ((lone & -lone) - 1));  // the lines before the first lone CR
+                return r;
+            }
+        }
+        if (!take(b.lf)) return r;
+    }
+#endif
+    for (; p < stop; ++p) {
+        if (*p == '\r') {
+            if (p + 1 == stop || p[1] != '\n') return r;
+            r.crs = true;
+        } else if (*p == '\n') {
+            if (size_t(p - r.end) > longest) return r;
+            ++r.count;
+            r.end = p + 1;
+        }
+    }
+    return r;
 }
 }  // namespace
 
@@ -62,33 +134,16 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     if (searched_end_ != end_of_buffer || hit_at_ < b.at) search_from(b, b.begin);
     // A line that ends before the first possible occurrence cannot hold it.
     char* const stop = b.begin + (hit_at_ - b.at);
-    // The characters before its LF of the longest line that is one record
-    // (CRs counted too, which can only end the span early).
-    const size_t longest = size_t(limit_ - 2);
-    char* line = b.begin;
-    long records = 0;
-    bool crs = false;
-    for (char* p = b.begin;;) {
-        char* e = line_end(p, stop);
-        if (e == stop) break;
-        if (*e == '\r') {
-            // A lone CR, which the text mode drops, may join an occurrence
-            // that the file's bytes do not show: such a line is for next().
-            if (e + 1 == stop || e[1] != '\n') break;
-            crs = true;
-            p = e + 1;
-            continue;
-        }
-        if (size_t(e - line) > longest) break;
-        ++records;
-        line = p = e + 1;
-    }
-    const size_t taken = size_t(line - b.begin);
+    // A lone CR, which the text mode drops, may join an occurrence that the
+    // file's bytes do not show: a line with one is for next(). So is a line
+    // longer than a record (limit - 2 characters before its LF).
+    const Lines lines = whole_lines(b.begin, stop, size_t(limit_ - 2));
+    const size_t taken = size_t(lines.end - b.begin);
     *text = b.begin;
     *bytes = taken;
-    if (for_copy && crs && !keep_crs_) *bytes = size_t(std::remove(b.begin, line, '\r') - b.begin);
+    if (for_copy && lines.crs && !keep_crs_) *bytes = size_t(std::remove(b.begin, lines.end, '\r') - b.begin);
     dos::fskip(in_, taken);
-    return records;
+    return lines.count;
 }
 
 int RecordReader::next(const char** text) {
@@ -96,6 +151,7 @@ int RecordReader::next(const char** text) {
     may_hold_ = true;
     ended_crlf_ = false;
     const dos::Buffered b = dos::fpeek(in_);
+    start_ = b.at;
     if (b.begin == b.end || limit_ <= 1) return read_into_buf();
     const size_t room = size_t(limit_ - 1);
     // A CR-LF line of room characters stands in room + 1 bytes.

@@ -38,6 +38,9 @@ public:
     // or a read error: see dos::ferror).
     int next(const char** text);
 
+    // Where in the file (its bytes) the record that next gave last began.
+    long start() const { return start_; }
+
     // Whether the record that next gave last may hold an occurrence: false
     // only for one given in place in which the search ahead found none.
     bool may_hold() const { return may_hold_; }
@@ -72,6 +75,7 @@ private:
     long hit_at_ = -1;
     long searched_end_ = -1;
     bool may_hold_ = true;
+    long start_ = 0;
     bool ended_crlf_ = false;
     bool keep_crs_;
 };

@@ -60,10 +60,10 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
     if (kept) record.empty();  // the message tells it all now
     dos::signals::release();
     const char* how = kept ? "kept in" : "left in";
-    if (name)
-        std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", why, how, saved, name);
-    else
-        std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", why, how, saved);
+    // A message longer than MSG is cut here; the box shortens it further.
+    int n = name ? std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", why, how, saved, name)
+                 : std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", why, how, saved);
+    if (n < 0) MSG[0] = '\0';
     fail_after_emptying(MSG);
 }
 

@@ -41,6 +41,8 @@ TEST_F(KeptLineEnds, EachRecordGoesBackWithItsOwnLineEnd) {
         {"a NUL in the record", std::string("ABC\0ABC\r\n", 9), std::string("XYZ\0ABC\r\n", 9)},
         {"many lines across the stream's buffers", lines(20000, "one ABC\r\n") + lines(20000, "two ABC\n"),
          lines(20000, "one XYZ\r\n") + lines(20000, "two XYZ\n")},
+        {"buffers of lines before the first occurrence", lines(20000, "plain\r\n") + "a\rb\nABC\r\n",
+         lines(20000, "plain\r\n") + "a\rb\nXYZ\r\n"},
     };
     for (const Case& c : cases) {
         write_file("A.TXT", c.before);

@@ -109,6 +109,8 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
     std::string lf_lines;
     for (int i = 0; i < 7000; ++i) lf_lines += "line " + std::to_string(i % 10) + "\n";  // 49,000 bytes
     lf_lines += std::string(30000, 'z') + "\n";
+    std::string crlf_lines;  // several buffers of CR-LF lines before the first occurrence
+    for (int i = 0; i < 10000; ++i) crlf_lines += "line " + std::to_string(i) + "\r\n";
     const struct {
         const char* name;
         std::string before, after;
@@ -126,6 +128,13 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
         // A first buffer without CR or Ctrl-Z, later ones with them.
         {"MIXED.TXT", lf_lines + "ABC\r\nx\ry ABC\r\n\x1a" "tail\n",
          crlf(lf_lines) + "XYZ\r\nxy XYZ\r\n", 7006},  // the 30,001 characters: 4 records
+        {"LATE.TXT", crlf_lines + "lone\rCR\n" + "ABC\n",
+         [&] {
+             std::string t = crlf_lines;
+             std::erase(t, '\r');
+             return crlf(t + "loneCR\nXYZ\n");
+         }(),
+         10002},
     };
     SR = SR_REPLACE;
     for (const auto& f : files) write_file(f.name, f.before);
@@ -136,8 +145,20 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
         records += f.records;
     }
     EXPECT_EQ(TOT_PRO, records);
-    EXPECT_EQ(CNT_FND, 8);
+    EXPECT_EQ(CNT_FND, 9);
     EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+}
+
+// A file without an occurrence costs no work file: one that could not be
+// made stops no run that changes nothing.
+TEST_F(Record, AFileWithoutAnOccurrenceMakesNoWorkFile) {
+    write_file("A.TXT", "nothing to change\r\nhere\n");
+    fs::create_directory("DALK.TMP");
+    SR = SR_REPLACE;
+    EXPECT_EQ(run_to_exit(), -1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_EQ(read_file("A.TXT"), "nothing to change\r\nhere\n");
+    EXPECT_EQ(TOT_PRO, 2);
 }
 
 // A CR-LF file of several buffers, every line with an occurrence, so that

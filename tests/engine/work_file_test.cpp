@@ -388,3 +388,36 @@ TEST_F(WorkFile, AFailureEndsTheAuditBlockWithItsLine) {
     ASSERT_GE(cut.size(), end.size());
     EXPECT_EQ(cut.substr(cut.size() - end.size()), end);
 }
+
+// Another program writes to the file while it is copied back: the copy is
+// found not to be what was written, and the run ends naming the file and
+// where its complete new content is, not with "Operation completed".
+TEST_F(WorkFile, AChangeDuringTheCopyBackIsReported) {
+    const std::string text = lines("ABC and a line long enough to take its time\n", 200000);
+    write_file("A.TXT", text);
+    const size_t old_size = text.size();
+    pid_t writer = -1;
+    h.display.on_change = [&] {
+        if (writer != -1 || test::row_text(15, 0, 79).find("Updating: A.TXT") == std::string::npos) return;
+        writer = fork();
+        if (writer == 0) {
+            // Once the copy has begun (the file emptied and refilled past its
+            // first block), its start is written over.
+            struct stat st;
+            for (int i = 0; i < 20000000; ++i)
+                if (stat("A.TXT", &st) == 0 && st.st_size < off_t(old_size) && st.st_size >= 65536) break;
+            int fd = open("A.TXT", O_WRONLY);
+            bool ok = fd >= 0 && pwrite(fd, "CHANGED", 7, 0) == 7;
+            _exit(ok ? 0 : 1);
+        }
+    };
+    int code = run_to_exit();
+    h.display.on_change = nullptr;
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "Changed during update, new content kept in DALK0001.SAV: A.TXT       "});
+    EXPECT_TRUE(read_file("DALK0001.SAV") == lines("XYZ and a line long enough to take its time\r\n", 200000));
+}

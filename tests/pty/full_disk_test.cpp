@@ -5,6 +5,7 @@
 // lost: where the rewrite failed, the new content is in the kept work file.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -132,4 +133,36 @@ TEST_F(FullDisk, TheRewriteDoesNotFitAndTheNewContentIsKept) {
     EXPECT_EQ(read_file(disk / "Z.TXT"), z);
     EXPECT_TRUE(read_file(disk / "FILL.DAT") == fill);
     EXPECT_FALSE(fs::exists(disk / "DALK.TMP"));
+}
+
+// A file size limit (ulimit -f) is met like a full disk: the write fails,
+// the program ends with its message and exit code 1 on a terminal put back
+// as it was, and the file is left as it was.
+TEST(FileSizeLimit, FailsLikeAFullDisk) {
+    pty::Options o;
+    char tmpl[] = "/tmp/dalk-fsize-XXXXXX";
+    o.cwd = mkdtemp(tmpl);
+    const std::string m = repeated("ABC\n", 15360);
+    write_file(fs::path(o.cwd) / "M.TXT", m);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 40000;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    pty::Program p(o);  // inherits the limit
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    pty::Entries e;
+    e.specs = {"*.TXT"};
+    e.search = "ABC";
+    e.action = pty::Entries::REPLACE;
+    e.audit = "";
+    e.replacement = "XYZXYZ";
+    ASSERT_TRUE(pty::fill_form(p, e));
+    EXPECT_TRUE(p.wait_for_text("Write to new work file failed", 10000)) << p.screen().text();
+    p.send_key("Enter");
+    EXPECT_EQ(p.wait_exit(), 1);
+    EXPECT_TRUE(p.tty_cooked());
+    EXPECT_EQ(read_file(fs::path(o.cwd) / "M.TXT"), m);
+    fs::remove_all(o.cwd);
 }

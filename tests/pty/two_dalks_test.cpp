@@ -1,0 +1,104 @@
+// Two DALK programs started in the same directory run Replace over the
+// same tree at the same time, with different new strings: no file ever
+// receives the other's content (nor another file's). The second one cannot
+// make its work file while the first holds it, and ends with its message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "pty/form_entry.h"
+#include "pty/pty_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* PROMPT = "Press any key to continue";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string text_of(int lines, int seed) {
+    std::string s;
+    for (int i = 0; i < lines; ++i)
+        s += "file " + std::to_string(seed) + " line " + std::to_string(i) + (i % 5 ? " plain\n" : " ABC here\n");
+    return s;
+}
+
+// ABC replaced by to, CR-LF line ends.
+std::string replaced(const std::string& text, const std::string& to) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "ABC") == 0) {
+            out += to;
+            i += 2;
+            continue;
+        }
+        if (text[i] == '\n') out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(TwoDalks, NeitherWritesTheOthersContent) {
+    char tmpl[] = "/tmp/dalk-two-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 6; ++i) files["F" + std::to_string(i) + ".TXT"] = text_of(40000 + 5000 * i, i);
+    for (const auto& [name, text] : files) std::ofstream(dir / name, std::ios::binary) << text;
+
+    pty::Options o;
+    o.cwd = dir.string();
+    const std::string news[2] = {"AAAA", "BB"};
+    std::unique_ptr<pty::Program> p[2];
+    for (auto& program : p) {
+        program = std::make_unique<pty::Program>(o);
+        ASSERT_TRUE(program->wait_for_text("[ESC]=Exit"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        pty::Entries e;
+        e.specs = {"*.TXT"};
+        e.search = "ABC";
+        e.action = pty::Entries::REPLACE;
+        e.audit = "";
+        e.replacement = news[i];
+        ASSERT_TRUE(pty::fill_form(*p[i], e));
+    }
+    int failed = 0;
+    for (auto& program : p) {
+        ASSERT_TRUE(program->wait_for_text(PROMPT, 30000));
+        program->pump(50);
+        if (program->screen().contains("Unable to create: DALK.TMP")) {
+            ++failed;
+            program->send_key("Enter");
+            EXPECT_EQ(program->wait_exit(), 1);
+        } else {
+            EXPECT_TRUE(program->screen().contains("Operation completed")) << program->screen().text();
+            program->send_key("Enter");
+            ASSERT_TRUE(program->wait_for_text("[ESC]=Exit"));
+            program->pump(50);
+            program->send_key("ESC");
+            EXPECT_EQ(program->wait_exit(), 0);
+        }
+    }
+    EXPECT_LE(failed, 1);
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        const std::string now = read_file(dir / name);
+        EXPECT_TRUE(now == text || now == replaced(text, news[0]) || now == replaced(text, news[1]))
+            << now.size() << " bytes";
+    }
+    EXPECT_FALSE(fs::exists(dir / "DALK.TMP"));
+    fs::remove_all(dir);
+}
