@@ -5,18 +5,18 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pty/command_run.h"
+#include "pty/host_files.h"
 #include "pty/pty_harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using pty::write_file;
 
 std::string hint(const std::string& fault) { return "dalk: " + fault + " (try 'dalk --help')\n"; }
 
