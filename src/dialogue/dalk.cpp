@@ -1,10 +1,14 @@
 // DALK: a full-screen search-and-replace utility.
+#include <cerrno>
+#include <cstring>
+
 #include "dialogue/batch_run.h"
 #include "dialogue/command_line.h"
 #include "dialogue/dos_listing.h"
 #include "dialogue/exits.h"
 #include "dialogue/main_loop.h"
 #include "dos/process_signals.h"
+#include "shared/notice.h"
 #include "term/terminal.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +23,11 @@ int main(int argc, char** argv) {
     case dalk::Command::RUN: return dalk::batch_run(*command);
     case dalk::Command::FORM: break;
     }
-    if (!term::start()) return 1;
+    const char* failure = nullptr;
+    if (!term::start(&failure)) {
+        dalk::print_message_line(failure, std::strerror(errno));
+        return 1;
+    }
     dalk::install_exits();
     dalk::start_up();
     dalk::fill_in(*command);

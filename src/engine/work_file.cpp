@@ -209,9 +209,7 @@ void keep_left_over_work_files() {
     } else {
         std::snprintf(MSG, sizeof MSG, "Left-over work file %s: %s", how, saved);
     }
-    notes += "DALK: ";
-    notes += MSG;
-    notes += '\n';
+    notes += message_line(MSG);
     error(MSG);
 }
 

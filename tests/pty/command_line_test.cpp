@@ -5,18 +5,18 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pty/command_run.h"
+#include "pty/host_files.h"
 #include "pty/pty_harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using pty::write_file;
 
 std::string hint(const std::string& fault) { return "dalk: " + fault + " (try 'dalk --help')\n"; }
 
@@ -46,6 +46,9 @@ TEST(CommandLine, AUsageErrorIsOneLineOnStandardErrorAndExitCodeTwo) {
     const Case cases[] = {
         {{"--foo"}, "unknown option '--foo'"},
         {{"-x"}, "unknown option '-x'"},
+        {{"--help=x"}, "option '--help' takes no value"},
+        {{"--summ=1"}, "option '--summary' takes no value"},
+        {{"--s=x"}, "option '--s' is ambiguous"},
         {{"--path"}, "option '--path' needs a value"},
         {{"extra"}, "unexpected argument 'extra'"},
         {{"--path=C:/TMP"}, "--path: Path For Files does not take '/'"},
@@ -68,6 +71,15 @@ TEST(CommandLine, AUsageErrorIsOneLineOnStandardErrorAndExitCodeTwo) {
         pty::Finished f = pty::run_command(c.args);
         EXPECT_EQ(f.code, 2) << c.args[0];
         EXPECT_EQ(f.err, hint(c.fault));
+        EXPECT_EQ(f.out, "");
+    }
+}
+
+TEST(CommandLine, TheFormWithoutATerminalSaysSoWithExitCodeOne) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--spec=*.TXT", "--search=ABC"}}) {
+        pty::Finished f = pty::run_command(args);
+        EXPECT_EQ(f.code, 1);
+        EXPECT_EQ(f.err, "dalk: no terminal to run on: No such device or address\n");
         EXPECT_EQ(f.out, "");
     }
 }
