@@ -94,8 +94,9 @@ TEST(RecordReader, RecordsGivenInPlaceAreTheRecordsCopied) {
     }
 }
 
-// The search run ahead: a record given in place may hold an occurrence
-// exactly when it holds one, and a record copied always may, also for
+// The search run ahead: a record given in place may hold an occurrence,
+// and is known to, exactly when it holds one, and a record copied always
+// may (but is not known to), also for
 // occurrences that meet a buffer's end; with the case significant or not.
 TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
     test::TempTree tree;
@@ -123,8 +124,10 @@ TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
                                                                     std::vector<char>(dalk::REPLACED_ROOM).data()) != nullptr;
             if (text != buf) {
                 EXPECT_EQ(reader.may_hold(), holds) << c.find << ", record " << with + without + 1;
+                EXPECT_EQ(reader.holds(), holds) << c.find << ", record " << with + without + 1;
             } else {
                 EXPECT_TRUE(reader.may_hold());
+                EXPECT_FALSE(reader.holds());
             }
             (holds ? with : without) += 1;
         }
