@@ -159,7 +159,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
 
     bool ok = true;
     Best grep_t, rg_t, sed;
-    for (Program& p : programs) p = Program{p.binary, p.label};
+    for (Program& p : programs) p = Program{p.binary, p.label, {}, {}};
     for (int i = 0; i < 3; ++i) {
         for (Program& p : programs) {
             fs::remove("DALK.LOG");
@@ -263,9 +263,9 @@ int main(int argc, char** argv) {
     }
     const bool have_rg = std::system("command -v rg > /dev/null") == 0;
 
-    std::vector<Program> programs{{DALK_BINARY, ""}};
+    std::vector<Program> programs{{DALK_BINARY, "", {}, {}}};
     if (const char* program = std::getenv("DALK_BENCH_PROGRAM")) programs[0].binary = program;
-    if (const char* before = std::getenv("DALK_BENCH_BEFORE")) programs.push_back({before, "-before"});
+    if (const char* before = std::getenv("DALK_BENCH_BEFORE")) programs.push_back({before, "-before", {}, {}});
 
     const char* base = std::getenv("DALK_BENCH_DIR");
     std::string tmpl = std::string(base ? base : "/tmp") + "/dalk-program-bench-XXXXXX";

@@ -76,7 +76,10 @@ __attribute__((target_clones("popcnt", "default"))) Lines whole_lines(char* begi
         r.end = p + 64 - __builtin_clzll(lf);
         return true;
     };
-    for (; stop - p > 64; p += 64) {  // the byte after the block is looked at too
+    // A block's lines after its first LF are shorter than the block, so only
+    // the first one's length needs a look: with a limit of that much or
+    // more (a record's 7998 characters before its LF always are).
+    for (; longest >= 63 && stop - p > 64; p += 64) {  // the byte after the block is looked at too
         const Block b = block_at(p);
         if (b.cr) {
             r.crs = true;
