@@ -15,8 +15,12 @@
 // DALK_BENCH_SCALE=0.1 scales every shape's file count or size (default 1).
 // DALK_BENCH_AUDIT=DIR keeps each shape's audit trails there
 // (SHAPE-search.log, SHAPE-replace.log) to compare them between builds.
-// DALK_BENCH_PROGRAM=FILE runs that program instead of the built one (an
-// older build, or a script that runs it under strace -c).
+// DALK_BENCH_PROGRAM=FILE runs that program instead of the built one (for
+// instance a script that runs it under strace -c).
+// DALK_BENCH_BEFORE=FILE makes every run with that program too (an older
+// build), prints its ratios beside ours and compares the audit trails of
+// the two byte for byte.
+// DALK_BENCH_DIR=DIR makes the trees there (default /tmp).
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,13 +69,14 @@ struct Run {
     long peak = -1;     // KiB
 };
 
-// One run of the program in the work directory: the form filled in, the
+// One run of a program in the work directory: the form filled in, the
 // clock from the completing key until "Operation completed", then the box
 // answered and the program left with ESC.
-Run run_program(const std::string& work, const std::string& path, pty::Entries::Action action) {
+Run run_program(const std::string& binary, const std::string& work, const std::string& path,
+                pty::Entries::Action action) {
     pty::Options options;
     options.cwd = work;
-    if (const char* program = std::getenv("DALK_BENCH_PROGRAM")) options.binary = program;
+    options.binary = binary;
     pty::Program p(options);
     Run run;
     if (!p.wait_for_text("[ESC]=Exit")) return run;
@@ -102,25 +107,43 @@ struct Best {
     void take(double s) { seconds = std::min(seconds, s); }
 };
 
+// A program measured: the built one, or the one to compare it with.
+struct Program {
+    std::string binary;
+    const char* label;  // in the audit trails' names: "" or "-before"
+    Best search, replace;
+    long peak = 0;
+    long searched_changed = -1, replaced = -1;
+};
+
 struct Figures {
     std::string shape;
     size_t files = 0;
-    double search = 0, grep = 0, rg = 0, replace = 0, sed = 0;
-    long peak = 0;
+    double search = 0, grep = 0, rg = 0, replace = 0, sed = 0, search_before = 0, replace_before = 0;
+    long peak = 0, peak_before = 0;
 };
 
-void keep_audit(const char* shape, const char* run) {
-    const char* dir = std::getenv("DALK_BENCH_AUDIT");
-    if (!dir) return;
-    fs::create_directories(dir);
-    std::error_code ec;
-    fs::copy_file("DALK.LOG", fs::path(dir) / (std::string(shape) + "-" + run + ".log"),
-                  fs::copy_options::overwrite_existing, ec);
+std::string read_all(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Measures one shape in the work directory; false when the runs or the
-// counts disagree.
-bool measure(const bench::Shape& shape, double scale, const std::string& work, bool have_rg, Figures& f) {
+// The audit trail of the run just made, kept as the program's latest for
+// this run of the shape; with DALK_BENCH_AUDIT also in that directory.
+void keep_audit(const char* shape, const char* run, const Program& program) {
+    const std::string name = std::string(shape) + "-" + run + program.label + ".log";
+    std::error_code ec;
+    fs::copy_file("DALK.LOG", name, fs::copy_options::overwrite_existing, ec);
+    if (const char* dir = std::getenv("DALK_BENCH_AUDIT")) {
+        fs::create_directories(dir);
+        fs::copy_file("DALK.LOG", fs::path(dir) / name, fs::copy_options::overwrite_existing, ec);
+    }
+}
+
+// Measures one shape in the work directory with each program; false when
+// the runs, the counts or the programs' audit trails disagree.
+bool measure(const bench::Shape& shape, double scale, const std::string& work, bool have_rg,
+             std::vector<Program>& programs, Figures& f) {
     const std::string top = shape.name;
     bench::Built built = bench::build(shape, scale, LITERAL);
     f.shape = top;
@@ -135,45 +158,64 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     bench::run_shell(grep + top + " > grep.out");
 
     bool ok = true;
-    Best search, grep_t, rg_t, replace, sed;
-    long searched_changed = -1, replaced = -1;
+    Best grep_t, rg_t, sed;
+    for (Program& p : programs) p = Program{p.binary, p.label, {}, {}};
     for (int i = 0; i < 3; ++i) {
-        fs::remove("DALK.LOG");
-        Run r = run_program(work, top, pty::Entries::SEARCH);
-        ok = ok && r.seconds > 0;
-        search.take(r.seconds);
-        searched_changed = r.changed;
-        f.peak = std::max(f.peak, r.peak);
+        for (Program& p : programs) {
+            fs::remove("DALK.LOG");
+            Run r = run_program(p.binary, work, top, pty::Entries::SEARCH);
+            ok = ok && r.seconds > 0;
+            p.search.take(r.seconds);
+            p.searched_changed = r.changed;
+            p.peak = std::max(p.peak, r.peak);
+            keep_audit(shape.name, "search", p);
+        }
         grep_t.take(bench::run_shell(grep + top + " > grep.out"));
         if (have_rg) rg_t.take(bench::run_shell(rg + top + " > rg.out"));
     }
-    keep_audit(shape.name, "search");
     long grep_lines = bench::grep_total("grep.out");
 
+    long left = 0;
     for (int i = 0; i < 3; ++i) {
-        fs::remove("DALK.LOG");
-        bench::run_shell("rm -rf OURS && cp -a " + top + " OURS");
-        Run r = run_program(work, "OURS", pty::Entries::REPLACE);
-        ok = ok && r.seconds > 0;
-        replace.take(r.seconds);
-        replaced = r.changed;
-        f.peak = std::max(f.peak, r.peak);
+        for (Program& p : programs) {
+            fs::remove("DALK.LOG");
+            bench::run_shell("rm -rf OURS && cp -a " + top + " OURS");
+            Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE);
+            ok = ok && r.seconds > 0;
+            p.replace.take(r.seconds);
+            p.replaced = r.changed;
+            p.peak = std::max(p.peak, r.peak);
+            keep_audit(shape.name, "replace", p);
+            bench::run_shell(grep + "OURS > grep.out || true");  // none found: status 1
+            left = std::max(left, bench::grep_total("grep.out"));
+        }
         bench::run_shell("rm -rf SEDS && cp -a " + top + " SEDS");
         sed.take(bench::run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
                                   NEW_TEXT + "/g' {} +"));
     }
-    keep_audit(shape.name, "replace");
-    bench::run_shell(grep + "OURS > grep.out || true");  // none found: status 1
-    long left = bench::grep_total("grep.out");
 
-    f.search = search.seconds;
+    const Program& ours = programs[0];
+    f.search = ours.search.seconds;
+    f.replace = ours.replace.seconds;
+    f.peak = ours.peak;
+    if (programs.size() > 1) {
+        const Program& before = programs[1];
+        f.search_before = before.search.seconds;
+        f.replace_before = before.replace.seconds;
+        f.peak_before = before.peak;
+        for (const char* run : {"search", "replace"}) {
+            const std::string name = top + "-" + run;
+            const bool same = read_all(name + ".log") == read_all(name + "-before.log");
+            std::printf("  %s audit trails of the two programs: %s\n", run, same ? "equal" : "DIFFER");
+            ok = ok && same;
+        }
+    }
     f.grep = grep_t.seconds;
     f.rg = have_rg ? rg_t.seconds : 0;
-    f.replace = replace.seconds;
     f.sed = sed.seconds;
     std::printf("  records changed: ours %ld (Search) / %ld (Replace); grep lines %ld; left after Replace %ld\n",
-                searched_changed, replaced, grep_lines, left);
-    if (shape.generated && (searched_changed != grep_lines || replaced != grep_lines || left != 0)) {
+                ours.searched_changed, ours.replaced, grep_lines, left);
+    if (shape.generated && (ours.searched_changed != grep_lines || ours.replaced != grep_lines || left != 0)) {
         std::printf("  the counts disagree\n");
         ok = false;
     }
@@ -181,20 +223,25 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     return ok;
 }
 
-void print_table(const std::vector<Figures>& all, bool have_rg) {
+void print_table(const std::vector<Figures>& all, bool have_rg, bool before) {
     std::printf("\n| shape | files | DALK Search | grep -rcF | %s | Search / grep | %s | DALK Replace | sed -i | "
-                "Replace / sed | us per file | peak memory |\n",
-                have_rg ? "rg -j1" : "rg", have_rg ? "Search / rg" : "");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "Replace / sed | us per file | peak memory |%s\n",
+                have_rg ? "rg -j1" : "rg", have_rg ? "Search / rg" : "",
+                before ? " before: Search / grep | before: Replace / sed | before: peak |" : "");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|%s\n", before ? "---|---|---|" : "");
     for (const Figures& f : all) {
         char rg[32] = "", rg_ratio[32] = "";
         if (have_rg) {
             std::snprintf(rg, sizeof rg, "%.3f s", f.rg);
             std::snprintf(rg_ratio, sizeof rg_ratio, "%.2f", f.search / f.rg);
         }
-        std::printf("| %s | %zu | %.3f s | %.3f s | %s | %.2f | %s | %.3f s | %.3f s | %.2f | %.1f | %.1f MB |\n",
+        std::printf("| %s | %zu | %.3f s | %.3f s | %s | %.2f | %s | %.3f s | %.3f s | %.2f | %.1f | %.1f MB |",
                     f.shape.c_str(), f.files, f.search, f.grep, rg, f.search / f.grep, rg_ratio, f.replace, f.sed,
                     f.replace / f.sed, f.search * 1e6 / static_cast<double>(f.files), f.peak / 1024.0);
+        if (before)
+            std::printf(" %.2f | %.2f | %.1f MB |", f.search_before / f.grep, f.replace_before / f.sed,
+                        f.peak_before / 1024.0);
+        std::printf("\n");
     }
 }
 
@@ -216,22 +263,28 @@ int main(int argc, char** argv) {
     }
     const bool have_rg = std::system("command -v rg > /dev/null") == 0;
 
-    char tmpl[] = "/tmp/dalk-program-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
+    std::vector<Program> programs{{DALK_BINARY, "", {}, {}}};
+    if (const char* program = std::getenv("DALK_BENCH_PROGRAM")) programs[0].binary = program;
+    if (const char* before = std::getenv("DALK_BENCH_BEFORE")) programs.push_back({before, "-before", {}, {}});
+
+    const char* base = std::getenv("DALK_BENCH_DIR");
+    std::string tmpl = std::string(base ? base : "/tmp") + "/dalk-program-bench-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return 1;
     const std::string work = tmpl;
     fs::current_path(work);
-    std::printf("scale %.2f; %ld cores (nproc); the program and the tools single-threaded%s\n", scale,
-                sysconf(_SC_NPROCESSORS_ONLN), have_rg ? "" : "; rg not installed");
+    std::printf("scale %.2f; %ld cores (nproc); the program and the tools single-threaded%s%s\n", scale,
+                sysconf(_SC_NPROCESSORS_ONLN), have_rg ? "" : "; rg not installed",
+                programs.size() > 1 ? "; each run also made by the program before" : "");
 
     bool ok = true;
     std::vector<Figures> all;
     for (const bench::Shape* s : chosen) {
         Figures f;
-        ok = measure(*s, scale, work, have_rg, f) && ok;
+        ok = measure(*s, scale, work, have_rg, programs, f) && ok;
         all.push_back(f);
         std::fflush(stdout);
     }
-    print_table(all, have_rg);
+    print_table(all, have_rg, programs.size() > 1);
 
     fs::current_path("/");
     fs::remove_all(work);

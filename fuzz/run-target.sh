@@ -15,7 +15,7 @@ mkdir -p "$build"
 # Several targets may be started at once: one build of the tree at a time.
 (
     flock 9
-    cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDALK_FUZZ=ON >/dev/null
+    cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDALK_FUZZ=ON -DDALK_LTO=OFF >/dev/null
     cmake --build "$build" --target "fuzz_$name"
 ) 9>"$build/.build-lock"
 

@@ -4,7 +4,8 @@
 // fgets, bit 2 a filler line first, so that the text starts just before the
 // end of the stream's first 64 KiB buffer, bit 3 the records read through
 // record readers, one per limit, with the search for "ab" run ahead,
-// instead of both; with bit 0 clear), two bytes for how far before that end
+// instead of both; with bit 0 clear; bit 4 with bit 3: each read preceded by
+// the span that the reader takes at once), two bytes for how far before that end
 // (0 to 1023 bytes), a count of limits and the limits (one byte each, read
 // as -2 to 253), then the file's bytes.
 //
@@ -14,7 +15,9 @@
 // after them; fgets returns null only when nothing was read (or L <= 0),
 // fgets_len how many characters it stored; a record reader the same
 // characters, in its buffer or in place, and a record that holds "ab" may
-// hold an occurrence (one given in place exactly when it holds one). In
+// hold an occurrence (one given in place exactly when it holds one); a span
+// is the next records of the model, whole lines, none holding "ab", as the
+// text mode reads them. In
 // binary mode ftell is the position reached, and a first limit of -2 is
 // instead an fseek back to half of what was read of the input's part. Each
 // buffer is exactly L bytes on the heap, so that ASan sees a byte written
@@ -75,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     uint8_t flags = in.ConsumeIntegral<uint8_t>();
     bool binary = flags & 1, counted = flags & 2, straddle = flags & 4, view = (flags & 8) && !binary;
+    bool spans = view && (flags & 16);
     size_t before_end = in.ConsumeIntegral<uint16_t>() % 1024;
     std::vector<int> limits(in.ConsumeIntegralInRange<size_t>(1, 8));
     for (int& l : limits) l = int(in.ConsumeIntegral<uint8_t>()) - 2;
@@ -124,6 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at = start + (at - start) / 2;
             FUZZ_CHECK(dos::fseek(s, long(at)) == 0 && dos::ftell(s) == long(at));
             continue;
+        }
+        if (spans) {
+            const char* span = nullptr;
+            size_t bytes = 0;
+            long n = readers[call % limits.size()]->take_span(true, &span, &bytes);
+            FUZZ_CHECK(n >= 0);
+            std::string expected;
+            for (long k = 0; k < n; ++k) {
+                Read r = model_read(text, at, limit);
+                FUZZ_CHECK(!r.chars.empty() && r.chars.back() == '\n' && r.chars.find("ab") == std::string::npos);
+                expected += r.chars;
+            }
+            FUZZ_CHECK(std::string_view(span, n ? bytes : 0) == expected);
         }
         Read want = model_read(text, at, limit);
         size_t room = limit > 0 ? size_t(limit) : 1;

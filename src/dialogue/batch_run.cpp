@@ -60,7 +60,6 @@ int batch_run(const Command& command) {
     begin_turn();
     if (check_and_run() != Outcome::RAN) return 2;
     print_counts();
-    std::fflush(stdout);
     int stopped_by = dos::signals::stop_requested();
     return stopped_by ? 128 + stopped_by : 0;
 }

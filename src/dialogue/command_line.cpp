@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "shared/notice.h"
 #include "shared/run_state.h"
 
 namespace dalk {
@@ -57,9 +58,11 @@ const char* const ACTIONS[3] = {"search", "replace", "simulate"};  // by SR
 
 // One usage error: a line on standard error, and nothing parsed.
 std::nullopt_t usage_error(const char* format, const char* a, const char* b = "") {
-    std::fprintf(stderr, "dalk: ");
-    std::fprintf(stderr, format, a, b);
-    std::fprintf(stderr, " (try 'dalk --help')\n");
+    char fault[512];
+    int n = std::snprintf(fault, sizeof fault, format, a, b);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof fault)
+        std::snprintf(fault + n, sizeof fault - static_cast<size_t>(n), " (try 'dalk --help')");
+    print_message_line(fault);
     return std::nullopt;
 }
 
@@ -124,6 +127,35 @@ bool set_kind(Command& command, Command::Kind kind, const char* option) {
     return true;
 }
 
+// An option getopt_long refused: an unknown one, an abbreviation of
+// several long options, or a value given to one that takes none.
+std::nullopt_t refused_option(const char* arg, int short_option) {
+    if (std::strncmp(arg, "--", 2) != 0) {
+        char shown[3] = {'-', static_cast<char>(short_option), 0};
+        return usage_error("unknown option '%s'", shown);
+    }
+    std::string_view given(arg + 2);
+    const bool valued = given.find('=') != std::string_view::npos;
+    given = given.substr(0, given.find('='));
+    const option* match = nullptr;
+    int matches = 0;
+    for (const option* o = OPTIONS; o->name && matches < 2; ++o) {
+        std::string_view name(o->name);
+        if (name == given) {
+            match = o;
+            matches = 1;
+            break;
+        }
+        if (name.starts_with(given)) {
+            match = o;
+            ++matches;
+        }
+    }
+    if (matches > 1) return usage_error("option '--%s' is ambiguous", std::string(given).c_str());
+    if (match && valued) return usage_error("option '--%s' takes no value", match->name);
+    return usage_error("unknown option '%s'", arg);
+}
+
 }  // namespace
 
 std::optional<Command> parse_command_line(int argc, char** argv) {
@@ -164,12 +196,7 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
             command.dos_path = optarg;
             break;
         case ':': return usage_error("option '%s' needs a value", argv[optind - 1]);
-        default:
-            if (optopt && optopt < 256) {
-                char shown[3] = {'-', static_cast<char>(optopt), 0};
-                return usage_error("unknown option '%s'", shown);
-            }
-            return usage_error("unknown option '%s'", argv[optind - 1]);
+        default: return refused_option(argv[optind - 1], optopt);
         }
         if (!ok) return std::nullopt;
     }

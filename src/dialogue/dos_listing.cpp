@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "shared/notice.h"
 #include "shared/run_state.h"
 
 namespace dalk {
@@ -20,7 +21,7 @@ void attribute_letters(uint8_t a, char out[6]) {
 }
 
 int not_found(const char* dos_path) {
-    std::fprintf(stderr, "dalk: %s: %s\n", dos_path, std::strerror(errno));
+    print_message_line(dos_path, std::strerror(errno));
     return 1;
 }
 }  // namespace

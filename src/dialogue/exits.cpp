@@ -33,20 +33,7 @@ bool show_message(const char* text, const char*) {
     if (code != 0 && last_message[0]) print_message_line(last_message);
     std::exit(code);
 }
-// The length of a text without its trailing blanks.
-int unpadded(const char* text) {
-    int n = static_cast<int>(std::strlen(text));
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return n;
-}
 }  // namespace
-
-void print_message_line(const char* text, const char* subject) {
-    if (subject)
-        std::fprintf(stderr, "dalk: %.*s: %.*s\n", unpadded(text), text, unpadded(subject), subject);
-    else
-        std::fprintf(stderr, "dalk: %.*s\n", unpadded(text), text);
-}
 
 void close_down() {
     close_stream(LOG);

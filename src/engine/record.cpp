@@ -83,12 +83,12 @@ void note_changed() {
 // Search shows nothing of a changed record (its audit trail takes the
 // record as read), so whether the record's text holds the string is all
 // it needs to know: nothing is replaced.
-void search_record(const Change& change, const char* record, size_t n) {
+void search_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
     const bool folded = CSE[0] != 'Y';
     auto find = [&](const char* from, const char* end) {
         return folded ? change.find_folded(from, end) : change.find_exact(from, end);
     };
-    if (!find(record, record + n)) return;
+    if (!reader.holds() && !find(record, record + n)) return;
     // A NUL ends the record's text: only an occurrence before it counts.
     record_in_sve(record, n);
     const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n));
@@ -106,7 +106,7 @@ void process_record(const Change& change, const RecordReader& reader, const char
         return;
     }
     if (SR == SR_SEARCH) {
-        search_record(change, record, n);
+        search_record(change, reader, record, n);
         return;
     }
     auto replace = CSE[0] == 'Y' ? chgc : chgi;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,7 +76,10 @@ __attribute__((target_clones("popcnt", "default"))) Lines whole_lines(char* begi
         r.end = p + 64 - __builtin_clzll(lf);
         return true;
     };
-    for (; stop - p > 64; p += 64) {  // the byte after the block is looked at too
+    // A block's lines after its first LF are shorter than the block, so only
+    // the first one's length needs a look: with a limit of that much or
+    // more (a record's 7998 characters before its LF always are).
+    for (; longest >= 63 && stop - p > 64; p += 64) {  // the byte after the block is looked at too
         const Block b = block_at(p);
         if (b.cr) {
             r.crs = true;
@@ -134,6 +138,8 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     if (searched_end_ != end_of_buffer || hit_at_ < b.at) search_from(b, b.begin);
     // A line that ends before the first possible occurrence cannot hold it.
     char* const stop = b.begin + (hit_at_ - b.at);
+    // Where every line holds one, the next line ends after it: no span.
+    if (!std::memchr(b.begin, '\n', size_t(stop - b.begin))) return 0;
     // A lone CR, which the text mode drops, may join an occurrence that the
     // file's bytes do not show: a line with one is for next(). So is a line
     // longer than a record (limit - 2 characters before its LF).
@@ -149,6 +155,7 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
 int RecordReader::next(const char** text) {
     *text = buf_;
     may_hold_ = true;
+    holds_ = false;
     ended_crlf_ = false;
     const dos::Buffered b = dos::fpeek(in_);
     start_ = b.at;
@@ -172,7 +179,7 @@ int RecordReader::next(const char** text) {
         const long end_of_buffer = b.at + (b.end - b.begin);
         if (searched_end_ != end_of_buffer || hit_at_ < b.at) search_from(b, b.begin);
         // An occurrence holds neither CR nor LF: one in the line starts before its end.
-        may_hold_ = hit_at_ < b.at + long(n) - 1;
+        may_hold_ = holds_ = hit_at_ < b.at + long(n) - 1;
     }
     *text = b.begin;
     dos::fskip(in_, size_t(e - b.begin) + 1);

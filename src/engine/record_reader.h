@@ -44,6 +44,10 @@ public:
     // Whether the record that next gave last may hold an occurrence: false
     // only for one given in place in which the search ahead found none.
     bool may_hold() const { return may_hold_; }
+    // Whether it is known to hold one: a record given in place in which the
+    // search ahead found one (which holds neither CR nor LF, so that it
+    // stands in the record's text as it stands in the file's bytes).
+    bool holds() const { return holds_; }
 
     // Whether the record that next gave last ended in a CR-LF pair, which
     // it gives as an LF. A stream in text mode has dropped every CR before
@@ -75,6 +79,7 @@ private:
     long hit_at_ = -1;
     long searched_end_ = -1;
     bool may_hold_ = true;
+    bool holds_ = false;
     long start_ = 0;
     bool ended_crlf_ = false;
     bool keep_crs_;

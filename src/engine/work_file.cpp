@@ -12,6 +12,7 @@
 #include "engine/failure.h"
 #include "engine/record.h"
 #include "engine/walk_state.h"
+#include "kit/screen.h"
 #include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
@@ -31,7 +32,6 @@ void open_box() {
     char text[PATH_SIZE + 16];
     std::snprintf(text, sizeof text, "Updating: %s", PATH_FILE);
     open_text_box(16, text);
-    kit::screen_show();  // the copy that follows may take long: show the box now
 }
 
 // Gives a held file the first free DALKnnnn.SAV; its name goes into
@@ -61,10 +61,10 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
     if (kept) record.empty();  // the message tells it all now
     dos::signals::release();
     const char* how = kept ? "kept in" : "left in";
-    if (name)
-        std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", why, how, saved, name);
-    else
-        std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", why, how, saved);
+    // A message longer than MSG is cut here; the box shortens it further.
+    int n = name ? std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", why, how, saved, name)
+                 : std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", why, how, saved);
+    if (n < 0) MSG[0] = '\0';
     fail_after_emptying(MSG);
 }
 
@@ -156,6 +156,9 @@ void copy_file_back() {
     }
     if (dos::fempty(OUT) != 0) keep_new_content("Write failed updating file");
     for (;;) {
+        // A long copy shows its box at the screen's next refresh (a short
+        // one mostly never needs to: the box is closed again at once).
+        kit::notify_display();
         size_t n = dos::fread(BFR, 1, sizeof BFR, IN);
         if (n == 0) {
             if (dos::ferror(IN)) keep_new_content(compose_msg("Unable to read:", TEMP_FILE));
@@ -210,9 +213,7 @@ void keep_left_over_work_files() {
         const char* how = kept ? "kept in" : "left in";
         std::snprintf(MSG, sizeof MSG, "Left-over work file %s: %s", how, saved);
     }
-    notes += "DALK: ";
-    notes += MSG;
-    notes += '\n';
+    notes += message_line(MSG);
     error(MSG);
 }
 

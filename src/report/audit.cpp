@@ -74,15 +74,21 @@ void write_audit_file_line() {
 // formatting anything: they are written for every changed record.
 void write_audit_detail(const char* as_read, const char* as_changed) {
     if (LOG_OPEN != 1 || SUMMARY != SUMMARY_DETAIL) return;
-    dos::fputs("     [", LOG);
-    dos::fputs(CNT_PRO_S, LOG);
-    if (SR == SR_SEARCH) {
-        dos::fputs("] ", LOG);
-        dos::fputs(as_read, LOG);
-        return;
-    }
-    dos::fputs("] From: ", LOG);
+    // The number and the text before the record, written at once: in a
+    // file where most lines change, this line is written for each record.
+    char head[6 + sizeof CNT_PRO_S + 8];
+    size_t n = 0;
+    auto add = [&](const char* text, size_t len) {
+        std::memcpy(head + n, text, len);
+        n += len;
+    };
+    add("     [", 6);
+    add(CNT_PRO_S, strnlen(CNT_PRO_S, sizeof CNT_PRO_S));
+    if (SR == SR_SEARCH) add("] ", 2);
+    else add("] From: ", 8);
+    dos::fwrite_text(head, n, LOG);
     dos::fputs(as_read, LOG);
+    if (SR == SR_SEARCH) return;
     dos::fputs("                  To: ", LOG);
     dos::fputs(as_changed, LOG);
 }

@@ -4,6 +4,8 @@
 // so that no lower layer depends on the dialogue.
 #pragma once
 
+#include <string>
+
 namespace dalk {
 
 struct NoticeHooks {
@@ -22,6 +24,13 @@ inline constexpr const char OPERATION_COMPLETED[] = "Operation completed";
 // Shows the message box and waits for a key. True when the key asked to
 // stop (ESC or Ctrl-C), which a run takes as ESC.
 bool error(const char* message, const char* subject = nullptr);
+// A message in the one form the program gives every line on standard
+// error: "dalk: ", the text and, when given, ": " and the file it is about,
+// each without the blanks that fill a name out to its field. message_line
+// returns the line (with its newline) for a message told later.
+std::string message_line(const char* text, const char* subject = nullptr);
+void print_message_line(const char* text, const char* subject = nullptr);
+
 // End the program: exit code 0 (normal_exit) or 1 (error_exit).
 [[noreturn]] void normal_exit();
 [[noreturn]] void error_exit();

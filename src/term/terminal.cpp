@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "term/ansi_writer.h"
 #include "term/cheap_clock.h"
@@ -199,13 +198,15 @@ void stop_at_exit() { stop(false); }
 
 }  // namespace
 
-bool start() {
+bool start(const char** failure) {
     if (active) return true;
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios cooked;
     if (fd < 0 || tcgetattr(fd, &cooked) != 0) {
-        std::fprintf(stderr, "DALK needs a terminal: %s\n", std::strerror(errno));
+        *failure = "no terminal to run on";
+        int why = errno;
         if (fd >= 0) ::close(fd);
+        errno = why;
         return false;
     }
     termios raw = cooked;
@@ -218,8 +219,10 @@ bool start() {
     raw.c_cc[VTIME] = 0;
     TerminalCaps caps = terminal_caps(fd);
     if (!tty::take(fd, cooked, raw, caps.start.c_str(), caps.shape_reset.c_str())) {
-        std::fprintf(stderr, "DALK cannot set up its terminal: %s\n", std::strerror(errno));
+        *failure = "cannot set up the terminal";
+        int why = errno;
         ::close(fd);
+        errno = why;
         return false;
     }
     uint8_t erase = cooked.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;

@@ -14,9 +14,9 @@
 namespace term {
 
 // Opens the controlling terminal, switches it to raw mode and installs it as
-// the kit's display and keyboard. False, with a line on standard error,
-// when there is no terminal to use.
-bool start();
+// the kit's display and keyboard. False when there is no terminal to use:
+// *failure then says so for the user, and errno why.
+bool start(const char** failure);
 
 // Puts the terminal back as it was found: cooked mode, default colours,
 // cursor shown, key protocols off. With clear_screen the screen is cleared

@@ -94,8 +94,9 @@ TEST(RecordReader, RecordsGivenInPlaceAreTheRecordsCopied) {
     }
 }
 
-// The search run ahead: a record given in place may hold an occurrence
-// exactly when it holds one, and a record copied always may, also for
+// The search run ahead: a record given in place may hold an occurrence,
+// and is known to, exactly when it holds one, and a record copied always
+// may (but is not known to), also for
 // occurrences that meet a buffer's end; with the case significant or not.
 TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
     test::TempTree tree;
@@ -123,8 +124,10 @@ TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
                                                                     std::vector<char>(dalk::REPLACED_ROOM).data()) != nullptr;
             if (text != buf) {
                 EXPECT_EQ(reader.may_hold(), holds) << c.find << ", record " << with + without + 1;
+                EXPECT_EQ(reader.holds(), holds) << c.find << ", record " << with + without + 1;
             } else {
                 EXPECT_TRUE(reader.may_hold());
+                EXPECT_FALSE(reader.holds());
             }
             (holds ? with : without) += 1;
         }
@@ -197,6 +200,50 @@ TEST(RecordReader, SpansHoldTheRecordsWithoutAnOccurrence) {
             EXPECT_GT(in_spans, long(copied.size()) / 3);
             dos::fclose(s);
         }
+    }
+}
+
+// The records taken as spans, then one by one, are the records the stream
+// copies, at any limit: a line longer than a record is never taken in a
+// span, also where it lies among short lines in one stretch of the buffer.
+TEST(RecordReader, SpansAreTheRecordsCopied) {
+    test::TempTree tree;
+    std::mt19937 rng(3);
+    std::string bytes;
+    const char* pieces[] = {"x", "yy", "a long line without the string", "\n", "\n", "\r\n", "ab"};
+    while (bytes.size() < 200000) bytes += pieces[rng() % 7];
+    tree.write("in.txt", bytes);
+    const dalk::Change change("ab", "");
+    for (int limit : {3, 8, 20, 70, 8000}) {
+        dos::Stream* s = dos::fopen("IN.TXT", "r");
+        ASSERT_NE(s, nullptr);
+        std::vector<char> buf(size_t(limit) + 1);
+        dalk::RecordReader reader(s, buf.data(), limit);
+        reader.search_ahead(change, false);
+        Records got;
+        long in_spans = 0;
+        for (;;) {
+            const char* text;
+            size_t n;
+            if (long count = reader.take_span(true, &text, &n)) {
+                in_spans += count;
+                for (std::string_view rest(text, n); !rest.empty();) {
+                    size_t lf = rest.find('\n');
+                    ASSERT_NE(lf, std::string_view::npos) << "a span of whole lines";
+                    got.emplace_back(rest.substr(0, lf + 1));
+                    rest.remove_prefix(lf + 1);
+                    --count;
+                }
+                EXPECT_EQ(count, 0) << "limit " << limit;
+                continue;
+            }
+            int len = reader.next(&text);
+            if (len == 0) break;
+            got.emplace_back(text, size_t(len));
+        }
+        dos::fclose(s);
+        EXPECT_TRUE(got == copied_records("IN.TXT", limit)) << "limit " << limit;
+        EXPECT_GT(in_spans, 0) << "limit " << limit;
     }
 }
 

@@ -282,7 +282,7 @@ TEST_F(WorkFile, LeftOverWorkFilesAreKeptAndTold) {
     std::FILE* notes = open_memstream(&text, &size);
     print_work_file_notes(notes);
     std::fclose(notes);
-    EXPECT_NE(std::string(text).find("DALK: Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT\n"),
+    EXPECT_NE(std::string(text).find("dalk: Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT\n"),
               std::string::npos);
     std::free(text);
 }

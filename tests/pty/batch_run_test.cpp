@@ -1,7 +1,8 @@
-// A run from the command line (--run) against the same run from the form:
-// the same audit trail bytes, the same files, the same exit code; its
-// messages on standard error, its counts on standard output; SIGINT and
-// SIGTERM stop it between records, leaving every file whole.
+// A run from the command line (--run) against the same run from the form,
+// typed or filled in by options: the same audit trail bytes, the same
+// files, the same exit code; its messages on standard error, its counts on
+// standard output; SIGINT and SIGTERM stop it between records, leaving
+// every file whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,31 +10,24 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pty/command_run.h"
 #include "pty/form_entry.h"
+#include "pty/host_files.h"
 #include "pty/pty_harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using pty::read_file;
+using pty::write_file;
+
 constexpr const char* PROMPT = "Press any key to continue";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Every regular file of the tree by its path inside it, with its bytes.
 std::map<std::string, std::string> files_of(const fs::path& tree) {
@@ -94,13 +88,22 @@ std::vector<std::string> batch_args(const pty::Entries& e) {
     return a;
 }
 
-// The run from the form: filled in, every box answered, then ESC.
-int screen_run(const fs::path& dir, const pty::Entries& e) {
+// The run from the form, typed in field by field or (by_options) filled in
+// by the same options as the batch run and completed at once; every box
+// answered, then ESC.
+int screen_run(const fs::path& dir, const pty::Entries& e, bool by_options) {
     pty::Options o;
     o.cwd = dir.string();
+    if (by_options) {
+        o.args = batch_args(e);
+        o.args.erase(o.args.begin());  // --run
+    }
     pty::Program p(o);
     EXPECT_TRUE(p.wait_for_text("[ESC]=Exit"));
-    EXPECT_TRUE(pty::fill_form(p, e));
+    if (by_options)
+        p.send_key("Ctrl-Enter");
+    else
+        EXPECT_TRUE(pty::fill_form(p, e));
     for (;;) {
         EXPECT_TRUE(p.wait_for_text(PROMPT)) << p.screen().text();
         bool completed = p.screen().contains("Operation completed");
@@ -145,16 +148,19 @@ TEST(BatchRun, WritesTheSameAuditTrailAndFilesAsTheSameRunFromTheForm) {
          "dalk: Unable to create: SUB\\RO.TXT\n", "one \r\nabc two\r\nthree\r\n"},
     };
     for (const Case& c : cases) {
-        Tree screen("dalk-screen-"), batch("dalk-batch-");
+        Tree screen("dalk-screen-"), filled("dalk-filled-"), batch("dalk-batch-");
         fill_tree(screen.root(), c.read_only);
+        fill_tree(filled.root(), c.read_only);
         fill_tree(batch.root(), c.read_only);
-        EXPECT_EQ(screen_run(screen.root(), c.e), c.code);
+        EXPECT_EQ(screen_run(screen.root(), c.e, false), c.code);
+        EXPECT_EQ(screen_run(filled.root(), c.e, true), c.code);
         pty::Finished f = pty::run_command(batch_args(c.e), batch.root());
         EXPECT_EQ(f.code, c.code);
         EXPECT_EQ(f.err, c.err);
         auto by_screen = files_of(screen.root()), by_batch = files_of(batch.root());
         EXPECT_FALSE(by_batch["DALK.LOG"].empty());
         EXPECT_EQ(by_batch, by_screen) << "case " << &c - cases;
+        EXPECT_EQ(files_of(filled.root()), by_screen) << "case " << &c - cases << ", the form filled by options";
         EXPECT_EQ(by_batch["notes.txt"], c.notes);
     }
 }

@@ -3,20 +3,23 @@
 // in from options, and the DOS view of names (--names, --real).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pty/command_run.h"
+#include "pty/host_files.h"
 #include "pty/pty_harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using pty::read_file;
+using pty::write_file;
 
 std::string hint(const std::string& fault) { return "dalk: " + fault + " (try 'dalk --help')\n"; }
 
@@ -46,6 +49,9 @@ TEST(CommandLine, AUsageErrorIsOneLineOnStandardErrorAndExitCodeTwo) {
     const Case cases[] = {
         {{"--foo"}, "unknown option '--foo'"},
         {{"-x"}, "unknown option '-x'"},
+        {{"--help=x"}, "option '--help' takes no value"},
+        {{"--summ=1"}, "option '--summary' takes no value"},
+        {{"--s=x"}, "option '--s' is ambiguous"},
         {{"--path"}, "option '--path' needs a value"},
         {{"extra"}, "unexpected argument 'extra'"},
         {{"--path=C:/TMP"}, "--path: Path For Files does not take '/'"},
@@ -70,6 +76,32 @@ TEST(CommandLine, AUsageErrorIsOneLineOnStandardErrorAndExitCodeTwo) {
         EXPECT_EQ(f.err, hint(c.fault));
         EXPECT_EQ(f.out, "");
     }
+}
+
+TEST(CommandLine, TheFormWithoutATerminalSaysSoWithExitCodeOne) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--spec=*.TXT", "--search=ABC"}}) {
+        pty::Finished f = pty::run_command(args);
+        EXPECT_EQ(f.code, 1);
+        EXPECT_EQ(f.err, "dalk: no terminal to run on: No such device or address\n");
+        EXPECT_EQ(f.out, "");
+    }
+}
+
+// A listing, the help or a run's counts cut short by a full disk is no
+// success: one line on standard error, exit code 1.
+TEST(CommandLine, OutputThatCannotBeWrittenEndsWithExitCodeOne) {
+    fs::path base = fs::temp_directory_path() / ("dalk-full-" + std::to_string(getpid()));
+    fs::create_directories(base / "tree");
+    write_file(base / "tree" / "A.TXT", "ABC\n");
+    for (const char* args : {"--version", "--help", "--names", "--real=A.TXT", "--run --spec=*.* --search=ABC"}) {
+        std::string command = "cd '" + (base / "tree").string() + "' && " + DALK_BINARY + " " + args +
+                              " >/dev/full 2>'" + (base / "err").string() + "'";
+        int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args << ": " << status;
+        EXPECT_EQ(read_file(base / "err"), "dalk: write error: No space left on device\n") << args;
+    }
+    EXPECT_NE(read_file(base / "tree" / "DALK.LOG").find("A.TXT"), std::string::npos);  // the run went through
+    fs::remove_all(base);
 }
 
 TEST(CommandLine, OptionsFillInTheFormAsTypedValues) {

@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "pty/form_entry.h"
+#include "pty/host_files.h"
 #include "pty/pty_harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* PROMPT = "Press any key to continue";
+using pty::write_file;
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+constexpr const char* PROMPT = "Press any key to continue";
 
 // The panel's count of files searched, as shown.
 std::string files_searched(const pty::VtScreen& s) {

@@ -3,27 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pty/form_entry.h"
+#include "pty/host_files.h"
 #include "pty/pty_harness.h"
 
 namespace {
 
+using pty::read_file;
+using pty::write_file;
+
 constexpr const char* PROMPT = "Press any key to continue";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The screen's text from a cell on, as many cells as asked.
 std::string cells(const pty::VtScreen& s, int row, int col, int n) {

@@ -8,24 +8,19 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "pty/form_entry.h"
+#include "pty/host_files.h"
 #include "pty/pty_harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* PROMPT = "Press any key to continue";
+using pty::read_file;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+constexpr const char* PROMPT = "Press any key to continue";
 
 std::string text_of(int lines, int seed) {
     std::string s;
