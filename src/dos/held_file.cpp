@@ -147,6 +147,18 @@ Stream* HeldFile::stream(const char* mode) {
     return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
 }
 
+int HeldFile::write_start(const char* text, size_t n) {
+    for (off_t at = 0; n;) {
+        ssize_t w = pwrite(fd_, text, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return -1;
+        text += w;
+        n -= size_t(w);
+        at += w;
+    }
+    return 0;
+}
+
 std::string HeldFile::content(size_t max) const {
     std::string text(max, '\0');
     size_t got = 0;

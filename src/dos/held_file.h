@@ -48,6 +48,8 @@ public:
     // "rb" reading from the start. Closing the stream leaves the file held;
     // one stream at a time.
     Stream* stream(const char* mode);
+    // Puts text at the start of the file, which must be empty: 0, or -1.
+    int write_start(const char* text, size_t n);
     // The file's whole content as text (at most max bytes).
     std::string content(size_t max) const;
     // Puts its content and size on the disk (fdatasync), and with the

@@ -1,5 +1,6 @@
 #include "engine/work_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -94,10 +95,9 @@ bool write_record(bool sync) {
                           "DOS path: %s\nReal path: %s\nSize: %" PRId64 "\nModified: %" PRId64 ".%09" PRId64 "\n",
                           work.name(), dos_path.c_str(), real, READ_STAMP.size,
                           READ_STAMP.mtime_ns / 1000000000, READ_STAMP.mtime_ns % 1000000000);
-    dos::Stream* s = record.empty() == 0 ? record.stream("wb") : nullptr;
-    bool ok = s && dos::fwrite_text(text, size_t(n), s) == 0;
-    if (s && dos::fclose(s) != 0) ok = false;
-    return ok && (!sync || record.sync(true) == 0);
+    if (n < 0) return false;
+    // Emptied when the last copy-back ended.
+    return record.write_start(text, std::min(size_t(n), sizeof text - 1)) == 0 && (!sync || record.sync(true) == 0);
 }
 
 // The DOS path a record names, or "" when it names none.
@@ -191,22 +191,26 @@ void keep_left_over_work_files() {
         recorded = false;
     }
     if (left_work.take_over(TEMP_FILE) != 0) {
+        const int why = errno;
         // Anything but a regular file under the name (a planted link) is
         // no work file: it goes, as the name must be free. A work file that
         // a running DALK holds stays as it is.
-        if (errno == EACCES || errno == ELOOP) dos::unlink(TEMP_FILE);
-        if (recorded && errno == ENOENT) left_record.remove();  // its content was kept and told
-        return;
-    }
-    char saved[16];
-    bool kept = keep(left_work, saved, sizeof saved);
-    const char* how = kept ? "kept in" : "left in";
-    if (recorded) {
-        std::string path = recorded_path(left_record);
-        std::snprintf(MSG, sizeof MSG, "Update may be incomplete, new content %s %s: %s", how, saved,
-                      path.c_str());
+        if (why == EACCES || why == ELOOP) dos::unlink(TEMP_FILE);
+        if (!recorded || why == EWOULDBLOCK) return;
+        // The work file of a copy-back that did not end is gone: the user
+        // can only be told which file may be cut short.
+        std::snprintf(MSG, sizeof MSG, "Update may be incomplete: %s", recorded_path(left_record).c_str());
+        left_record.remove();
+    } else if (recorded) {
+        char saved[16];
+        bool kept = keep(left_work, saved, sizeof saved);
+        std::snprintf(MSG, sizeof MSG, "Update may be incomplete, new content %s %s: %s", kept ? "kept in" : "left in",
+                      saved, recorded_path(left_record).c_str());
         if (kept) left_record.remove();
     } else {
+        char saved[16];
+        bool kept = keep(left_work, saved, sizeof saved);
+        const char* how = kept ? "kept in" : "left in";
         std::snprintf(MSG, sizeof MSG, "Left-over work file %s: %s", how, saved);
     }
     notes += message_line(MSG);

@@ -241,6 +241,8 @@ TEST_F(WorkFile, LeftOverWorkFilesAreKeptAndTold) {
          "Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT",
          {{"DALK0001.SAV", "new\r\n"}}},
         {"an empty record", {{"DALK.REC", ""}}, false, false, "", {}},
+        {"a record whose work file is gone", {{"DALK.REC", record}}, false, false,
+         "Update may be incomplete: C:\\DOCS\\A.TXT", {}},
         {"held by a running DALK", {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", record}}, true, false, "",
          {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", record}}},
         {"no .SAV name free", {{"DALK.TMP", "new\r\n"}}, false, true,
