@@ -34,9 +34,10 @@ int open_flags(const detail::Mode& m, const FileStamp* expected) {
 // A file just opened, made ready for its mode: "w" empties the file in
 // place (it keeps its inode, owner, permissions and links) once it is known
 // to be a writable regular file; a rewrite goes only to the very file
-// expected, unchanged.
-int prepare(detail::HostFd& fd, const detail::Mode& m, const FileStamp* expected, struct stat& st) {
-    if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
+// expected, unchanged. st is the file's status (ready: already taken).
+int prepare(detail::HostFd& fd, const detail::Mode& m, const FileStamp* expected, struct stat& st,
+            bool ready = false) {
+    if (!fd.ok() || (!ready && fstat(fd.get(), &st) != 0)) return -1;
     if (!S_ISREG(st.st_mode)) return fail(EACCES);
     if (m.write && (st.st_mode & 0222) == 0) return fail(EACCES);
     if (expected && detail::stamp_of(st) != *expected) return fail(EBUSY);
@@ -59,9 +60,9 @@ int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expecte
     if (!e) return -1;
     if (e->type != DT_REG && e->type != DT_UNKNOWN) return fail(EACCES);
     detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.c_str(), open_flags(m, expected)));
-    if (fd.ok() && (fstat(fd.get(), &st) != 0 || st.st_dev != blk->ff_dev || st.st_ino != blk->ff_ino))
-        return fail(expected ? EBUSY : ENOENT);
-    return prepare(fd, m, expected, st);
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
+    if (st.st_dev != blk->ff_dev || st.st_ino != blk->ff_ino) return fail(expected ? EBUSY : ENOENT);
+    return prepare(fd, m, expected, st, true);
 }
 
 // A new file under the last component's own 8.3 form; the work file mode

@@ -194,13 +194,16 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
     if (!e) return -1;
     const Search& up = *parent->ff_search;
     detail::HostFd fd(detail::open_at(up.dirfd, e->real.c_str(), O_RDONLY | O_DIRECTORY));
-    struct stat st;
-    if (!fd.ok() || fstat(fd.get(), &st) != 0 || st.st_dev != parent->ff_dev || st.st_ino != parent->ff_ino) {
-        errno = ENOENT;  // gone, or another entry stands under the name now
+    if (!fd.ok()) {
+        errno = ENOENT;  // gone, or something else stands under the name now
         return -1;
     }
     std::shared_ptr<detail::Table> table = detail::read_dir(fd.get());
     if (!table) return -1;
+    if (table->dev != parent->ff_dev || table->ino != parent->ff_ino) {
+        errno = ENOENT;  // another directory stands under the name now
+        return -1;
+    }
     std::string host = detail::join(up.host, e->real);
     detail::remember(host, table);
     return start(blk, fd.release(), std::move(table), std::move(host), name_pattern(names), attrib);
