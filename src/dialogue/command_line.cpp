@@ -272,8 +272,9 @@ void print_usage() {
         "  -h, --help             show this help and exit\n"
         "  -V, --version          show the version and exit\n"
         "\n"
-        "Exit status: 0 done, 1 a file could not be opened, created, read or\n"
-        "written, 2 a bad option or value (or a run that could not start).\n"
+        "Exit status: 0 done; 1 a file could not be opened, created, read or\n"
+        "written, no terminal, or standard output could not be written; 2 a bad\n"
+        "option or value, or a run that could not start; 128+N ended by signal N.\n"
         "Full documentation: man dalk\n",
         stdout);
 }

@@ -217,14 +217,25 @@ void keep_left_over_work_files() {
     error(MSG);
 }
 
+namespace {
+// DALKnnnn.SAV: a kept new content.
+bool is_kept_name(const char* name) {
+    if (std::strlen(name) != 12 || std::strncmp(name, "DALK", 4) != 0 || std::strcmp(name + 8, ".SAV") != 0)
+        return false;
+    for (int i = 4; i < 8; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+}  // namespace
+
+// The kept new contents are never searched either: a second Replace would
+// change them again.
 bool is_work_file(const dos::ffblk& entry) {
-    for (const char* name : {TEMP_FILE, RECORD_FILE}) {
-        if (std::strcmp(entry.ff_name, name) != 0) continue;
-        dos::ffblk here;
-        if (dos::findfirst(name, &here, 0) == 0 && here.ff_dev == entry.ff_dev && here.ff_ino == entry.ff_ino)
-            return true;
-    }
-    return false;
+    const char* name = entry.ff_name;
+    if (std::strcmp(name, TEMP_FILE) != 0 && std::strcmp(name, RECORD_FILE) != 0 && !is_kept_name(name))
+        return false;
+    dos::ffblk here;
+    return dos::findfirst(name, &here, 0) == 0 && here.ff_dev == entry.ff_dev && here.ff_ino == entry.ff_ino;
 }
 
 void print_work_file_notes(std::FILE* to) {

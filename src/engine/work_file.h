@@ -59,8 +59,9 @@ void remove_work_file();
 // that nobody holds kept under a .SAV name, and the user told.
 void keep_left_over_work_files();
 
-// Whether a directory entry is a work file or a record (this run's or
-// another DALK's) in the current directory: never processed.
+// Whether a directory entry is a work file, a record (this run's or
+// another DALK's) or a kept new content (DALKnnnn.SAV) in the current
+// directory: never processed.
 bool is_work_file(const dos::ffblk& entry);
 
 // The notes on left-over work files kept in this session, one a line, for

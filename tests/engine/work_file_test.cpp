@@ -423,3 +423,16 @@ TEST_F(WorkFile, AChangeDuringTheCopyBackIsReported) {
                               "Changed during update, new content kept in DALK0001.SAV: A.TXT       "});
     EXPECT_TRUE(read_file("DALK0001.SAV") == lines("XYZ and a line long enough to take its time\r\n", 200000));
 }
+
+// A kept new content is not searched by a later run, which would change it
+// again; a file of a name like it elsewhere is.
+TEST_F(WorkFile, KeptNewContentsAreNotSearched) {
+    specs({"*.*"});
+    strings("ABC", "ABCABC");
+    write_file("DALK0001.SAV", "ABC kept\r\n");
+    fs::create_directory("SUB");
+    write_file("SUB/DALK0002.SAV", "ABC elsewhere\n");
+    run();
+    EXPECT_EQ(read_file("DALK0001.SAV"), "ABC kept\r\n");
+    EXPECT_EQ(read_file("SUB/DALK0002.SAV"), "ABCABC elsewhere\r\n");
+}
