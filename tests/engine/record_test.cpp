@@ -3,6 +3,7 @@
 #include <utime.h>
 
 #include "engine/record.h"
+#include "report/panel.h"
 #include "support/engine_fixture.h"
 
 using namespace dalk;
@@ -244,6 +245,28 @@ TEST_F(Record, EscInsideAFileLeavesItUntouched) {
     EXPECT_EQ(CNT_CHG, 2);
     EXPECT_EQ(CNT_FND, 1);
     EXPECT_NE(log().find("[2       ] From: ABC 2"), std::string::npos);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+}
+
+// Lines without an occurrence are counted a span at a time, but a span
+// ends with the stream's buffer: ESC still stops a long file part-way, and
+// every count shown is exact.
+TEST_F(Record, EscStopsALongFileOfSpans) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "a line of text without it " + std::to_string(i) + "\n";
+    text += "ABC\n";
+    write_file("A.TXT", text);
+    SR = SR_REPLACE;
+    EscWhen esc([] { return CNT_PRO > 1000; });
+    kit::set_key_source(&esc);
+    run();
+    EXPECT_GT(CNT_PRO, 1000);
+    EXPECT_LT(CNT_PRO, 200000);
+    EXPECT_EQ(TOT_PRO, CNT_PRO);
+    char shown[9];
+    format_count(CNT_PRO, shown);
+    EXPECT_EQ(test::row_text(21, 25, 32), std::string(shown, 8));  // the panel's records searched
+    EXPECT_EQ(read_file("A.TXT"), text);
     EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
 }
 
