@@ -252,8 +252,7 @@ int main(int argc, char** argv) {
     const double scale = scale_text ? std::atof(scale_text) : 1.0;
     std::vector<const bench::Shape*> chosen;
     for (const bench::Shape& s : bench::shapes())
-        if (argc == 1 || std::find_if(argv + 1, argv + argc, [&](const char* a) { return s.name == std::string(a); }) !=
-                             argv + argc)
+        if (argc == 1 || std::any_of(argv + 1, argv + argc, [&](const char* a) { return s.name == std::string(a); }))
             chosen.push_back(&s);
     if (chosen.empty()) {
         std::fprintf(stderr, "usage: program_bench [SHAPE...]; shapes:");
