@@ -5,8 +5,8 @@
 // named it, at the new start, with a DALKnnnn.SAV that holds its complete
 // new content: no byte is lost.
 //
-// A few kills here; DALK_KILLS=50 tests/kill_run.sh runs the full series
-// and prints its figures.
+// A few kills here; tests/kill_run.sh runs the full series of 50 and
+// prints its figures (DALK_KILL_SEED repeats one).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -191,8 +191,9 @@ protected:
 TEST_F(Kills, NoByteIsLost) {
     const char* wanted = std::getenv("DALK_KILLS");
     const int kills = wanted ? std::atoi(wanted) : 4;
-    std::random_device seed_source;
-    const unsigned seed = seed_source();
+    // DALK_KILL_SEED repeats a series whose figures were printed.
+    const char* given = std::getenv("DALK_KILL_SEED");
+    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
     std::mt19937 random(seed);
     Figures f;
     for (int i = 0; i < kills && !HasFatalFailure(); ++i) kill_once(random, i % 2 ? SIGQUIT : SIGKILL, f);
