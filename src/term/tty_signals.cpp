@@ -83,12 +83,7 @@ void restore_and_clear() { restore(true); }
 void on_stop(int) {
     int saved = errno;
     restore(true);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
+    dos::signals::raise_by_default(SIGTSTP);
     // Going on: SIGCONT has usually done this already, but a stop that the
     // system discarded (an orphaned process group) sends no SIGCONT.
     handle(SIGTSTP, on_stop);
@@ -146,8 +141,6 @@ void restore(bool clear_screen) {
     if (clear_screen) send(CLEAR);
     tcsetattr(tty_fd, TCSAFLUSH, &cooked_mode);
 }
-
-void die_by(int sig) { dos::signals::take_course(sig); }
 
 int wake_fd() { return wake_pipe[0]; }
 
