@@ -23,6 +23,16 @@ void choose(Program& p, int item) {
 }
 }  // namespace
 
+Entries replacing(const std::string& search, const std::string& replacement) {
+    Entries e;
+    e.specs = {"*.TXT"};
+    e.search = search;
+    e.action = Entries::REPLACE;
+    e.audit = "";
+    e.replacement = replacement;
+    return e;
+}
+
 bool fill_form(Program& p, const Entries& e) {
     enter(p, e.path, 25);
     p.send(e.subs ? "Y" : "N");  // a field of one position

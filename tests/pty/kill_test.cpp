@@ -21,15 +21,15 @@
 #include <thread>
 
 #include "pty/form_entry.h"
-#include "pty/host_files.h"
 #include "pty/pty_harness.h"
+#include "support/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using pty::read_file;
-using pty::write_file;
+using test::read_file;
+using test::write_file;
 
 constexpr const char* PROMPT = "Press any key to continue";
 
@@ -91,13 +91,7 @@ protected:
     }
 
     static bool fill(pty::Program& p) {
-        pty::Entries e;
-        e.specs = {"*.TXT"};
-        e.search = "ABC";
-        e.action = pty::Entries::REPLACE;
-        e.audit = "";
-        e.replacement = "XYZ";
-        return pty::fill_form(p, e);
+        return pty::fill_form(p, pty::replacing("ABC", "XYZ"));
     }
 
     // Answers the message boxes shown before the form; their texts.

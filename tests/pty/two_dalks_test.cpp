@@ -11,14 +11,14 @@
 #include <string>
 
 #include "pty/form_entry.h"
-#include "pty/host_files.h"
 #include "pty/pty_harness.h"
+#include "support/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using pty::read_file;
+using test::read_file;
 
 constexpr const char* PROMPT = "Press any key to continue";
 
@@ -62,13 +62,7 @@ TEST(TwoDalks, NeitherWritesTheOthersContent) {
         ASSERT_TRUE(program->wait_for_text("[ESC]=Exit"));
     }
     for (int i = 0; i < 2; ++i) {
-        pty::Entries e;
-        e.specs = {"*.TXT"};
-        e.search = "ABC";
-        e.action = pty::Entries::REPLACE;
-        e.audit = "";
-        e.replacement = news[i];
-        ASSERT_TRUE(pty::fill_form(*p[i], e));
+        ASSERT_TRUE(pty::fill_form(*p[i], pty::replacing("ABC", news[i])));
     }
     int failed = 0;
     for (auto& program : p) {
