@@ -51,8 +51,7 @@ inline bool record_message(const char* text, const char*) {
 }
 
 inline void close_and_throw(int code) {
-    for (dos::Stream** s : {&dalk::LOG, &dalk::IN, &dalk::OUT}) dalk::close_stream(*s);
-    dalk::LOG_OPEN = 0;
+    dalk::close_run_streams();
     throw Exit{code};
 }
 
