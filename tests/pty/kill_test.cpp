@@ -43,21 +43,6 @@ std::string text_of(int lines, int seed) {
     return s;
 }
 
-// What Replace makes of it: XYZ for ABC, CR-LF line ends.
-std::string replaced(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "ABC") == 0) {
-            out += "XYZ";
-            i += 2;
-        } else {
-            if (text[i] == '\n') out += '\r';
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 struct Figures {
     int kills = 0, in_copy_back = 0, cut_short = 0, named = 0, lost = 0;
 };
@@ -125,7 +110,8 @@ protected:
                 break;
             default: {  // while the first large file is cut short, being refilled
                 const fs::path big = dir / "BIG1.TXT";
-                const uintmax_t old_size = files["BIG1.TXT"].size(), full = replaced(files["BIG1.TXT"]).size();
+                const uintmax_t old_size = files["BIG1.TXT"].size();
+                const uintmax_t full = pty::replaced(files["BIG1.TXT"], "ABC", "XYZ").size();
                 // The box may open and close between two looks at the screen.
                 ASSERT_TRUE(p.wait_until([&] { return p.output().find("Updating: BIG1.TXT") != std::string::npos; },
                                          20000));
@@ -158,7 +144,7 @@ protected:
         }
         for (const auto& [name, text] : files) {
             SCOPED_TRACE(name);
-            const std::string now = read_file(dir / name), expected = replaced(text);
+            const std::string now = read_file(dir / name), expected = pty::replaced(text, "ABC", "XYZ");
             if (now == expected) continue;
             ++figures.cut_short;
             std::string dos = name;

@@ -29,21 +29,6 @@ std::string text_of(int lines, int seed) {
     return s;
 }
 
-// ABC replaced by to, CR-LF line ends.
-std::string replaced(const std::string& text, const std::string& to) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "ABC") == 0) {
-            out += to;
-            i += 2;
-            continue;
-        }
-        if (text[i] == '\n') out += '\r';
-        out += text[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(TwoDalks, NeitherWritesTheOthersContent) {
@@ -85,7 +70,7 @@ TEST(TwoDalks, NeitherWritesTheOthersContent) {
     for (const auto& [name, text] : files) {
         SCOPED_TRACE(name);
         const std::string now = read_file(dir / name);
-        EXPECT_TRUE(now == text || now == replaced(text, news[0]) || now == replaced(text, news[1]))
+        EXPECT_TRUE(now == text || now == pty::replaced(text, "ABC", news[0]) || now == pty::replaced(text, "ABC", news[1]))
             << now.size() << " bytes";
     }
     EXPECT_FALSE(fs::exists(dir / "DALK.TMP"));
