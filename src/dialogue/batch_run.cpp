@@ -27,7 +27,7 @@ public:
 
 // A message box becomes a line on standard error, naming the file it is
 // about; the end of the run is told by the counts instead.
-bool message_line(const char* text, const char* subject) {
+bool message_on_stderr(const char* text, const char* subject) {
     if (std::strcmp(text, OPERATION_COMPLETED) != 0) print_message_line(text, subject);
     return false;
 }
@@ -47,7 +47,7 @@ void print_counts() {
 }  // namespace
 
 int batch_run(const Command& command) {
-    install_notice_hooks({message_line, end_batch});
+    install_notice_hooks({message_on_stderr, end_batch});
     dos::signals::stop_on_interrupt();
     static SignalKeys keys;
     kit::set_key_source(&keys);

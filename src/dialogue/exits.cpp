@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "engine/work_file.h"
-#include "term/terminal.h"
 #include "kit/window.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
+#include "term/terminal.h"
 
 namespace dalk {
 
@@ -36,10 +36,7 @@ bool show_message(const char* text, const char*) {
 }  // namespace
 
 void close_down() {
-    close_stream(LOG);
-    close_stream(IN);
-    close_stream(OUT);
-    LOG_OPEN = 0;
+    close_run_streams();
     kit::screen_clear(7);
     kit::SHOWCUR();
 }

@@ -12,8 +12,8 @@ void cycle();
 
 // The initial values of the run parameters.
 void set_initial_values();
-// The start of every turn: a left-over work file deleted, the counters
-// zeroed.
+// The start of every turn: a work file that nobody holds kept under a .SAV
+// name (and the user told), the counters zeroed.
 void begin_turn();
 
 // What became of the values of a completed form.

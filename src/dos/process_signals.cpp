@@ -66,13 +66,17 @@ void release() { set_held(SIG_UNBLOCK); }
 
 void take_course(int sig) {
     if (auto restore = restore_hook) restore();
+    raise_by_default(sig);
+    _exit(128 + sig);  // the default action was to go on (it never is for these)
+}
+
+void raise_by_default(int sig) {
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
-    _exit(128 + sig);  // the default action was to go on (it never is for these)
 }
 
 }  // namespace dos::signals

@@ -35,4 +35,10 @@ int stop_requested();  // the signal, or 0
 // default action (also when sig is held back).
 [[noreturn]] void take_course(int sig);
 
+// Puts back sig's default action, unblocks it and raises it: the process
+// ends or stops as it would have without a handler, and, where it stops,
+// goes on here afterwards. Async-signal-safe; a handler of sig that wants
+// to be called again reinstalls itself after.
+void raise_by_default(int sig);
+
 }  // namespace dos::signals

@@ -50,7 +50,7 @@ bool may_be_wanted(const detail::DirEntry& e, uint8_t asked) {
 }
 
 // DOS packed date and time (local time), held to the years DOS can show.
-void dos_stamp(time_t t, uint16_t& time_out, uint16_t& date_out) {
+void convert_stamp(time_t t, uint16_t& time_out, uint16_t& date_out) {
     struct tm tm;
     if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
         time_out = 0;
@@ -64,6 +64,24 @@ void dos_stamp(time_t t, uint16_t& time_out, uint16_t& date_out) {
     }
     time_out = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
     date_out = uint16_t(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+// The same; files of one tree are often written in the same second: the last
+// conversion is kept, as the zone's rules are looked up on every call.
+void dos_stamp(time_t t, uint16_t& time_out, uint16_t& date_out) {
+    static time_t last_t = 0;
+    static uint16_t last_time = 0, last_date = 0;
+    static bool known = false;
+    if (known && t == last_t) {
+        time_out = last_time;
+        date_out = last_date;
+        return;
+    }
+    convert_stamp(t, time_out, date_out);
+    last_t = t;
+    last_time = time_out;
+    last_date = date_out;
+    known = true;
 }
 
 void fill(ffblk* blk, std::string_view name, const struct stat& st, uint8_t attrib) {
@@ -155,7 +173,15 @@ const DirEntry* still_named(const ffblk* blk) {
         return nullptr;
     }
     const DirEntry& found = s->table->entries[size_t(s->current)];
-    if (!describes(*s->now, s->dirfd)) {
+    bool unchanged = describes(*s->now, s->dirfd);
+    // The table read is still the latest: the entry bears the name it was
+    // given there, unless this program has removed it since.
+    if (unchanged && s->now == s->table) {
+        if (!found.gone) return &found;
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (!unchanged) {
         std::shared_ptr<Table> now = read_dir(s->dirfd);
         if (!now) return nullptr;
         remember(s->host, now);

@@ -53,6 +53,15 @@ const char* record_in_sve(const char* record, size_t n) {
     return SVE;
 }
 
+// A NUL ends a record's text for the search and the audit trail, the bytes
+// after it are still written: the length of the text, the record put in
+// SVE. Asked only of a record with an occurrence, which is rare.
+size_t text_in_sve(const char* record, size_t n) {
+    record_in_sve(record, n);
+    const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n));
+    return nul ? static_cast<size_t>(nul - SVE) : n;
+}
+
 // In Replace mode the work file is made at a file's first changed record,
 // so that a file without one costs no work file. It first receives the
 // records before that one: the file's bytes up to where that record began,
@@ -89,10 +98,8 @@ void search_record(const Change& change, const RecordReader& reader, const char*
         return folded ? change.find_folded(from, end) : change.find_exact(from, end);
     };
     if (!reader.holds() && !find(record, record + n)) return;
-    // A NUL ends the record's text: only an occurrence before it counts.
-    record_in_sve(record, n);
-    const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n));
-    if (nul && !find(SVE, nul)) return;
+    size_t text_len = text_in_sve(record, n);
+    if (text_len < n && !find(SVE, SVE + text_len)) return;
     note_changed();
 }
 
@@ -112,14 +119,10 @@ void process_record(const Change& change, const RecordReader& reader, const char
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
     size_t text_len = n;
     char* end = replace(record, n, change, BFR);
-    // A NUL ends the record's text: only an occurrence before it counts.
-    // Looked for only in a record with an occurrence, which is rare.
     if (end) {
-        record = record_in_sve(record, n);
-        if (const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n))) {
-            text_len = static_cast<size_t>(nul - SVE);
-            end = replace(SVE, text_len, change, BFR);
-        }
+        text_len = text_in_sve(record, n);
+        record = SVE;
+        if (text_len < n) end = replace(SVE, text_len, change, BFR);
     }
     if (end && SR == SR_REPLACE && !OUT) start_work_file(reader.start());
     if (end) note_changed();
@@ -143,7 +146,7 @@ bool take_span(RecordReader& reader) {
     size_t bytes;
     long records = reader.take_span(OUT != nullptr, &text, &bytes);
     if (records == 0) return false;
-    count_records_searched(static_cast<int32_t>(records));
+    count_records_searched(records);
     if (OUT) write_to_work_file(text, bytes);
     return true;
 }

@@ -59,6 +59,13 @@ int close_stream(dos::Stream*& s) {
     return closed;
 }
 
+void close_run_streams() {
+    close_stream(LOG);
+    close_stream(IN);
+    close_stream(OUT);
+    LOG_OPEN = 0;
+}
+
 void reset_run_state() {
     std::memset(PATH, 0, sizeof PATH);
     std::memset(SUBS, 0, sizeof SUBS);

@@ -86,6 +86,9 @@ extern const char TEMP_FILE[9];
 // Closes the stream, when one is open, and forgets it: the result of
 // dos::fclose (EOF when a write to it failed), 0 when none was open.
 int close_stream(dos::Stream*& s);
+// Closes the three streams (those open) and marks the audit trail closed:
+// what every end of the program does before it goes.
+void close_run_streams();
 
 // Puts every value above back to its initial value (start-up, and tests).
 void reset_run_state();

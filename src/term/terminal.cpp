@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dos/process_signals.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
 #include "term/ansi_writer.h"
 #include "term/cheap_clock.h"
 #include "term/key_decoder.h"
-#include "kit/keyboard.h"
-#include "kit/screen.h"
 #include "term/terminal_caps.h"
 #include "term/tty_signals.h"
 
@@ -161,11 +162,11 @@ private:
         if (fds[0].revents & POLLIN) {
             char buf[512];
             ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) tty::die_by(SIGHUP);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) dos::signals::take_course(SIGHUP);
             if (n > 0) decoder_.feed(buf, static_cast<size_t>(n), coarse_ms());
             if (small_) drop_keys();
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            tty::die_by(SIGHUP);  // the terminal has gone away
+            dos::signals::take_course(SIGHUP);  // the terminal has gone away
         }
         if (fds[1].revents) {
             tty::drain_wake();
@@ -178,7 +179,7 @@ private:
     void drop_keys() {
         int64_t now = coarse_ms();
         while (kit::KeyCode k = decoder_.next(now))
-            if (k == kit::key::CTRL_C) tty::die_by(SIGINT);
+            if (k == kit::key::CTRL_C) dos::signals::take_course(SIGINT);
     }
 
     int fd_;

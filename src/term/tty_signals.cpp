@@ -80,30 +80,23 @@ void restore_and_clear() { restore(true); }
 
 // Job control: put the terminal back, stop; on going on, raw mode again
 // (on_continue) and a repaint from the program's loop.
-void on_stop(int) {
-    int saved = errno;
-    restore(true);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
-    // Going on: SIGCONT has usually done this already, but a stop that the
-    // system discarded (an orphaned process group) sends no SIGCONT.
-    handle(SIGTSTP, on_stop);
-    enter_raw();
-    continued = 1;
-    wake();
-    errno = saved;
-}
-
 void on_continue(int) {
     int saved = errno;
     enter_raw();
     continued = 1;
     wake();
     errno = saved;
+}
+
+void on_stop(int) {
+    int saved = errno;
+    restore(true);
+    dos::signals::raise_by_default(SIGTSTP);
+    handle(SIGTSTP, on_stop);
+    errno = saved;
+    // Going on: SIGCONT has usually done this already, but a stop that the
+    // system discarded (an orphaned process group) sends no SIGCONT.
+    on_continue(SIGCONT);
 }
 
 void on_resize(int) {
@@ -146,8 +139,6 @@ void restore(bool clear_screen) {
     if (clear_screen) send(CLEAR);
     tcsetattr(tty_fd, TCSAFLUSH, &cooked_mode);
 }
-
-void die_by(int sig) { dos::signals::take_course(sig); }
 
 int wake_fd() { return wake_pipe[0]; }
 

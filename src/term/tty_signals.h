@@ -25,8 +25,6 @@ void give_back(bool clear_screen);
 // auto-wrap on, key protocols off; with clear_screen the screen is then
 // cleared and the cursor homed. Async-signal-safe.
 void restore(bool clear_screen);
-// Restores the terminal and ends the process by sig with its default action.
-[[noreturn]] void die_by(int sig);
 
 // The read end of the self-pipe that the handlers write to, for poll.
 int wake_fd();

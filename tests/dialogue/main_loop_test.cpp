@@ -4,49 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "dialogue/main_loop.h"
 #include "kit/keyboard.h"
 #include "shared/run_state.h"
 #include "support/headless.h"
+#include "support/host_files.h"
 #include "support/notices.h"
+#include "support/temp_tree.h"
 
 namespace {
 
-// A temporary current directory for one test.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/dalk-loop-XXXXXX";
-        dir = mkdtemp(tmpl);
-        old = getcwd(nullptr, 0);
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~TempDir() {
-        EXPECT_EQ(chdir(old), 0);
-        std::free(old);
-        std::string cmd = "rm -rf " + dir;
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
-    std::string dir;
-    char* old;
-};
+using test::read_file;
+using test::write_file;
 
 bool exists(const char* name) {
     struct stat st;
     return lstat(name, &st) == 0;
-}
-
-void write_file(const char* name, const std::string& text) { std::ofstream(name) << text; }
-
-std::string read_file(const char* name) {
-    std::ifstream in(name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Parameters that pass every check: search ABC in *.TXT of the current directory.
@@ -59,7 +35,7 @@ void fill_form() {
 struct Loop : ::testing::Test {
     test::Headless h;
     test::RecordedNotices notices;
-    TempDir tmp;
+    test::TempTree tmp;  // the current directory
     void SetUp() override {
         dalk::reset_run_state();
         dalk::start_up();

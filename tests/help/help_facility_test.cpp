@@ -32,15 +32,9 @@ std::string interior(int r, int n) { return test::row_text(6 + r, 6, 6 + n - 1);
 // A screen with the form window drawn and help registered as at start-up,
 // and a script of steps: each checks the screen while a key is awaited,
 // then types a key.
-struct Facility {
+struct Facility : test::KeySteps {
     test::Headless screen;
     char file[128];
-    struct Step {
-        std::function<void()> check;
-        KeyCode key;
-    };
-    std::vector<Step> steps;
-    size_t done = 0;
 
     explicit Facility(const char* name = "c:\\no\\such\\dalk.hlp") {
         std::strcpy(file, name);
@@ -49,11 +43,7 @@ struct Facility {
         WGOTOXY(5, 30);
         WHELPDEF(file, key::F1, 64, 71, 79, 31, shadow_hook);
         WHELPWIN(5, 5, 21, 74, 0, 1);
-        screen.keys.on_empty = [this] {
-            if (done == steps.size()) return;
-            steps[done].check();
-            screen.keys.type(steps[done++].key);
-        };
+        drive(screen.keys);
     }
     ~Facility() { WHELPDEF(nullptr, key::F1, 0, 0, 0, 0, nullptr); }
 };

@@ -28,25 +28,15 @@ const std::string BORDER5(5, '\xC4');
 
 // The help window over a file, and a script of steps: each step checks the
 // screen as it stands while help waits for a key, then types that key.
-struct Pages {
+struct Pages : test::KeySteps {
     test::Headless screen;
     WINDOW window = WOPEN(5, 5, 21, 74, 0, 64, 64);
     MemoryBytes bytes;
     HelpFile file{bytes};
-    struct Step {
-        std::function<void()> check;
-        KeyCode key;
-    };
-    std::vector<Step> steps;
-    size_t done = 0;
 
     explicit Pages(const std::vector<Category>& cats) : bytes(help_image(cats)) {}
     void run(int16_t category) {
-        screen.keys.on_empty = [this] {
-            if (done == steps.size()) return;
-            steps[done].check();
-            screen.keys.type(steps[done++].key);
-        };
+        drive(screen.keys);
         ASSERT_TRUE(file.find_number(category));
         dalk::show_pages(file, LOOK);
         EXPECT_EQ(done, steps.size());

@@ -7,28 +7,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "help/help_file.h"
 #include "help/help_writer.h"
 #include "support/help_fixture.h"
 #include "kit/window.h"
 #include "support/headless.h"
+#include "support/host_files.h"
 
 using dalk::HelpFile;
 using dalk::HelpLine;
 using dalk::HelpLineKind;
 using helptest::MemoryBytes;
+using test::read_file;
+using test::write_file;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Compiled {
     int status;
@@ -41,7 +35,7 @@ Compiled compile(const std::string& source) {
     char dir[] = "/tmp/helpc_test_XXXXXX";
     if (!mkdtemp(dir)) return {-1, "no temporary directory", ""};
     std::string d = dir;
-    std::ofstream(d + "/src.txt", std::ios::binary) << source;
+    write_file(d + "/src.txt", source);
     std::string cmd = std::string(HELPC_BINARY) + " " + d + "/src.txt " + d + "/out.hlp 2>" + d + "/err";
     int rc = std::system(cmd.c_str());
     Compiled c{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(d + "/err"), read_file(d + "/out.hlp")};

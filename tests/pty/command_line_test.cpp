@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "pty/command_run.h"
-#include "pty/host_files.h"
 #include "pty/pty_harness.h"
+#include "support/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using pty::read_file;
-using pty::write_file;
+using test::read_file;
+using test::write_file;
 
 std::string hint(const std::string& fault) { return "dalk: " + fault + " (try 'dalk --help')\n"; }
 

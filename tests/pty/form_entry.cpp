@@ -23,6 +23,30 @@ void choose(Program& p, int item) {
 }
 }  // namespace
 
+Entries replacing(const std::string& search, const std::string& replacement) {
+    Entries e;
+    e.specs = {"*.TXT"};
+    e.search = search;
+    e.action = Entries::REPLACE;
+    e.audit = "";
+    e.replacement = replacement;
+    return e;
+}
+
+std::string replaced(const std::string& text, const std::string& search, const std::string& replacement) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, search.size(), search) == 0) {
+            out += replacement;
+            i += search.size() - 1;
+            continue;
+        }
+        if (text[i] == '\n') out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
 bool fill_form(Program& p, const Entries& e) {
     enter(p, e.path, 25);
     p.send(e.subs ? "Y" : "N");  // a field of one position

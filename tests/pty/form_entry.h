@@ -33,6 +33,13 @@ struct Entries {
     bool case_significant = true;
 };
 
+// Replace search by replacement in *.TXT of the current directory, without
+// an audit trail.
+Entries replacing(const std::string& search, const std::string& replacement);
+// What that Replace makes of a file's text (LF line ends): every search
+// replaced, every line end CR-LF.
+std::string replaced(const std::string& text, const std::string& search, const std::string& replacement);
+
 // Types the entries into the form, which must be waiting on its first
 // field, and completes it. False when a menu did not open.
 bool fill_form(Program& p, const Entries& e);

@@ -11,17 +11,18 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pty/form_entry.h"
-#include "pty/host_files.h"
 #include "pty/pty_harness.h"
+#include "support/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using pty::read_file;
-using pty::write_file;
+using test::read_file;
+using test::write_file;
 
 constexpr const char* PROMPT = "Press any key to continue";
 
@@ -29,6 +30,20 @@ std::string repeated(const std::string& text, size_t n) {
     std::string s;
     for (size_t i = 0; i < n; ++i) s += text;
     return s;
+}
+
+// Replace ABC by XYZXYZ in *.TXT of the current directory, without an
+// audit trail; the messages the run ends with, each answered; the exit.
+int replace_until_exit(pty::Program& p, const std::vector<std::string>& messages) {
+    EXPECT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    EXPECT_TRUE(pty::fill_form(p, pty::replacing("ABC", "XYZXYZ")));
+    for (const std::string& message : messages) {
+        EXPECT_TRUE(p.wait_for_text(message, 10000)) << p.screen().text();
+        EXPECT_TRUE(p.wait_for_text(PROMPT));
+        p.send_key("Enter");
+        p.pump(100);
+    }
+    return p.wait_exit().value_or(-1);
 }
 
 // A.TXT, M.TXT and Z.TXT are visited in that order; M.TXT doubles in size
@@ -69,25 +84,6 @@ protected:
         write_file(disk / "FILL.DAT", std::string(free - left, 'f'));
     }
 
-    // Replace ABC by XYZXYZ in *.TXT of the current directory, without an
-    // audit trail; the messages the run ends with, each answered; the exit.
-    int replace_until_exit(pty::Program& p, const std::vector<std::string>& messages) {
-        EXPECT_TRUE(p.wait_for_text("[ESC]=Exit"));
-        pty::Entries e;
-        e.specs = {"*.TXT"};
-        e.search = "ABC";
-        e.action = pty::Entries::REPLACE;
-        e.audit = "";
-        e.replacement = "XYZXYZ";
-        EXPECT_TRUE(pty::fill_form(p, e));
-        for (const std::string& message : messages) {
-            EXPECT_TRUE(p.wait_for_text(message, 10000)) << p.screen().text();
-            EXPECT_TRUE(p.wait_for_text(PROMPT));
-            p.send_key("Enter");
-            p.pump(100);
-        }
-        return p.wait_exit().value_or(-1);
-    }
 
     pty::Options on_disk() const {
         pty::Options o;
@@ -144,17 +140,7 @@ TEST(FileSizeLimit, FailsLikeAFullDisk) {
     setrlimit(RLIMIT_FSIZE, &limited);
     pty::Program p(o);  // inherits the limit
     setrlimit(RLIMIT_FSIZE, &saved);
-    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
-    pty::Entries e;
-    e.specs = {"*.TXT"};
-    e.search = "ABC";
-    e.action = pty::Entries::REPLACE;
-    e.audit = "";
-    e.replacement = "XYZXYZ";
-    ASSERT_TRUE(pty::fill_form(p, e));
-    EXPECT_TRUE(p.wait_for_text("Write to new work file failed", 10000)) << p.screen().text();
-    p.send_key("Enter");
-    EXPECT_EQ(p.wait_exit(), 1);
+    EXPECT_EQ(replace_until_exit(p, {"Write to new work file failed"}), 1);
     EXPECT_TRUE(p.tty_cooked());
     EXPECT_EQ(read_file(fs::path(o.cwd) / "M.TXT"), m);
     fs::remove_all(o.cwd);

@@ -21,15 +21,15 @@
 #include <thread>
 
 #include "pty/form_entry.h"
-#include "pty/host_files.h"
 #include "pty/pty_harness.h"
+#include "support/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using pty::read_file;
-using pty::write_file;
+using test::read_file;
+using test::write_file;
 
 constexpr const char* PROMPT = "Press any key to continue";
 
@@ -41,21 +41,6 @@ std::string text_of(int lines, int seed) {
         s += (i + seed) % 7 == 0 ? " with ABC in it\n" : " with nothing to change\n";
     }
     return s;
-}
-
-// What Replace makes of it: XYZ for ABC, CR-LF line ends.
-std::string replaced(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "ABC") == 0) {
-            out += "XYZ";
-            i += 2;
-        } else {
-            if (text[i] == '\n') out += '\r';
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 struct Figures {
@@ -91,13 +76,7 @@ protected:
     }
 
     static bool fill(pty::Program& p) {
-        pty::Entries e;
-        e.specs = {"*.TXT"};
-        e.search = "ABC";
-        e.action = pty::Entries::REPLACE;
-        e.audit = "";
-        e.replacement = "XYZ";
-        return pty::fill_form(p, e);
+        return pty::fill_form(p, pty::replacing("ABC", "XYZ"));
     }
 
     // Answers the message boxes shown before the form; their texts.
@@ -131,7 +110,8 @@ protected:
                 break;
             default: {  // while the first large file is cut short, being refilled
                 const fs::path big = dir / "BIG1.TXT";
-                const uintmax_t old_size = files["BIG1.TXT"].size(), full = replaced(files["BIG1.TXT"]).size();
+                const uintmax_t old_size = files["BIG1.TXT"].size();
+                const uintmax_t full = pty::replaced(files["BIG1.TXT"], "ABC", "XYZ").size();
                 // The box may open and close between two looks at the screen.
                 ASSERT_TRUE(p.wait_until([&] { return p.output().find("Updating: BIG1.TXT") != std::string::npos; },
                                          20000));
@@ -164,7 +144,7 @@ protected:
         }
         for (const auto& [name, text] : files) {
             SCOPED_TRACE(name);
-            const std::string now = read_file(dir / name), expected = replaced(text);
+            const std::string now = read_file(dir / name), expected = pty::replaced(text, "ABC", "XYZ");
             if (now == expected) continue;
             ++figures.cut_short;
             std::string dos = name;

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "pty/form_entry.h"
-#include "pty/host_files.h"
 #include "pty/pty_harness.h"
+#include "support/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using pty::write_file;
+using test::write_file;
 
 constexpr const char* PROMPT = "Press any key to continue";
 

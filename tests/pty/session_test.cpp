@@ -6,13 +6,13 @@
 #include <string>
 
 #include "pty/form_entry.h"
-#include "pty/host_files.h"
 #include "pty/pty_harness.h"
+#include "support/host_files.h"
 
 namespace {
 
-using pty::read_file;
-using pty::write_file;
+using test::read_file;
+using test::write_file;
 
 constexpr const char* PROMPT = "Press any key to continue";
 
@@ -156,11 +156,8 @@ TEST(Session, AFailedRewriteEndsWithItsMessageOnStandardErrorAfterTheScreenIsCle
     write_file(p.dir() + "/RO.TXT", "ABC\n");
     chmod((p.dir() + "/RO.TXT").c_str(), 0444);
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
-    pty::Entries e;
-    e.specs = {"*.TXT"};
-    e.search = "ABC";
-    e.action = pty::Entries::REPLACE;
-    e.replacement = "XYZ";
+    pty::Entries e = pty::replacing("ABC", "XYZ");
+    e.audit = "DALK.LOG";
     ASSERT_TRUE(pty::fill_form(p, e));
     ASSERT_TRUE(p.wait_for_text("Unable to create: RO.TXT")) << p.screen().text();
     key(p, "Enter");

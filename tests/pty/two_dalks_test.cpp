@@ -11,14 +11,14 @@
 #include <string>
 
 #include "pty/form_entry.h"
-#include "pty/host_files.h"
 #include "pty/pty_harness.h"
+#include "support/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using pty::read_file;
+using test::read_file;
 
 constexpr const char* PROMPT = "Press any key to continue";
 
@@ -27,21 +27,6 @@ std::string text_of(int lines, int seed) {
     for (int i = 0; i < lines; ++i)
         s += "file " + std::to_string(seed) + " line " + std::to_string(i) + (i % 5 ? " plain\n" : " ABC here\n");
     return s;
-}
-
-// ABC replaced by to, CR-LF line ends.
-std::string replaced(const std::string& text, const std::string& to) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "ABC") == 0) {
-            out += to;
-            i += 2;
-            continue;
-        }
-        if (text[i] == '\n') out += '\r';
-        out += text[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -62,13 +47,7 @@ TEST(TwoDalks, NeitherWritesTheOthersContent) {
         ASSERT_TRUE(program->wait_for_text("[ESC]=Exit"));
     }
     for (int i = 0; i < 2; ++i) {
-        pty::Entries e;
-        e.specs = {"*.TXT"};
-        e.search = "ABC";
-        e.action = pty::Entries::REPLACE;
-        e.audit = "";
-        e.replacement = news[i];
-        ASSERT_TRUE(pty::fill_form(*p[i], e));
+        ASSERT_TRUE(pty::fill_form(*p[i], pty::replacing("ABC", news[i])));
     }
     int failed = 0;
     for (auto& program : p) {
@@ -91,7 +70,7 @@ TEST(TwoDalks, NeitherWritesTheOthersContent) {
     for (const auto& [name, text] : files) {
         SCOPED_TRACE(name);
         const std::string now = read_file(dir / name);
-        EXPECT_TRUE(now == text || now == replaced(text, news[0]) || now == replaced(text, news[1]))
+        EXPECT_TRUE(now == text || now == pty::replaced(text, "ABC", news[0]) || now == pty::replaced(text, "ABC", news[1]))
             << now.size() << " bytes";
     }
     EXPECT_FALSE(fs::exists(dir / "DALK.TMP"));

@@ -23,6 +23,7 @@
 #include "shared/notice.h"
 #include "shared/run_state.h"
 #include "support/headless.h"
+#include "support/host_files.h"
 
 namespace engine_test {
 
@@ -50,21 +51,12 @@ inline bool record_message(const char* text, const char*) {
 }
 
 inline void close_and_throw(int code) {
-    for (dos::Stream** s : {&dalk::LOG, &dalk::IN, &dalk::OUT}) dalk::close_stream(*s);
-    dalk::LOG_OPEN = 0;
+    dalk::close_run_streams();
     throw Exit{code};
 }
 
-inline void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-inline std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_file;
+using test::write_file;
 
 // Text as the text streams write it: every LF as CR-LF.
 inline std::string crlf(const std::string& text) {

@@ -15,7 +15,7 @@ void reset_program_state() {
     kit::reset_kit();
     kit::set_display(nullptr);
     kit::set_key_source(nullptr);
-    for (dos::Stream** s : {&dalk::LOG, &dalk::IN, &dalk::OUT}) dalk::close_stream(*s);
+    dalk::close_run_streams();
     dalk::reset_run_state();
     dalk::reset_engine();
     dalk::install_notice_hooks({});

@@ -30,6 +30,27 @@ public:
     std::function<void()> on_empty;
 };
 
+// Steps taken each time a keyboard's script runs out: a check of the screen
+// as it stands while a key is awaited, then the key to type. After the
+// last step the script ends (a further read is a test fault).
+struct KeySteps {
+    struct Step {
+        std::function<void()> check;
+        kit::KeyCode key;
+    };
+    std::vector<Step> steps;
+    size_t done = 0;  // the steps taken
+
+    // Makes keys take the steps, for as long as both live.
+    void drive(ScriptedKeys& keys) {
+        keys.on_empty = [this, &keys] {
+            if (done == steps.size()) return;
+            steps[done].check();
+            keys.type(steps[done++].key);
+        };
+    }
+};
+
 class HeadlessDisplay : public kit::Display {
 public:
     explicit HeadlessDisplay(bool mono = false) : mono(mono) {}

@@ -1,4 +1,4 @@
-// A test tree's files read and written whole, as bytes.
+// A test tree's files on the host read and written whole, as bytes.
 #pragma once
 
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace pty {
+namespace test {
 
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -19,4 +19,4 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
     std::ofstream(path, std::ios::binary) << text;
 }
 
-}  // namespace pty
+}  // namespace test
