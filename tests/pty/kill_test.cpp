@@ -52,8 +52,6 @@ protected:
     Kills() {
         rlimit none{};
         setrlimit(RLIMIT_CORE, &none);  // SIGQUIT would dump a core
-        char tmpl[] = "/tmp/dalk-kill-XXXXXX";
-        dir = mkdtemp(tmpl);
         // Large files at both ends of the walk, small ones between.
         files["BIG1.TXT"] = text_of(200000, 1);
         fs::create_directory(dir / "SUB");
@@ -61,7 +59,6 @@ protected:
         files["SUB/BIG2.TXT"] = text_of(150000, 2);
         files["ZBIG3.TXT"] = text_of(100000, 3);
     }
-    ~Kills() override { fs::remove_all(dir); }
 
     void lay_tree() {
         for (const auto& entry : fs::directory_iterator(dir))
@@ -162,7 +159,8 @@ protected:
         EXPECT_FALSE(fs::exists(dir / "DALK.REC"));
     }
 
-    fs::path dir;
+    test::ScratchDir scratch{"dalk-kill-"};
+    const fs::path& dir = scratch.path();
     std::map<std::string, std::string> files;
 };
 
