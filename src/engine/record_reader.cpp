@@ -211,6 +211,21 @@ Lines whole_lines(char* begin, char* stop, size_t longest) {
     }();
     return finder(begin, stop, longest);
 }
+// Drops every CR of [begin, end) in place; the new end. A line at a time
+// rather than a byte at a time: in a file of CR-LF lines each line has one.
+char* without_crs(char* begin, char* end) {
+    char* cr = static_cast<char*>(std::memchr(begin, '\r', size_t(end - begin)));
+    if (!cr) return end;
+    char* to = cr;
+    for (char* from = cr + 1; from < end;) {
+        char* next = static_cast<char*>(std::memchr(from, '\r', size_t(end - from)));
+        if (!next) next = end;
+        std::memmove(to, from, size_t(next - from));
+        to += next - from;
+        from = next + 1;
+    }
+    return to;
+}
 }  // namespace
 
 void RecordReader::search_ahead(const Change& change, bool folded) {
@@ -254,7 +269,7 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     const size_t taken = size_t(lines.end - b.begin);
     *text = b.begin;
     *bytes = taken;
-    if (for_copy && lines.crs && !keep_crs_) *bytes = size_t(std::remove(b.begin, lines.end, '\r') - b.begin);
+    if (for_copy && lines.crs && !keep_crs_) *bytes = size_t(without_crs(b.begin, lines.end) - b.begin);
     dos::fskip(in_, taken);
     return lines.count;
 }
