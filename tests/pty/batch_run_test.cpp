@@ -24,10 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 // Every regular file of the tree by its path inside it, with its bytes.
 std::map<std::string, std::string> files_of(const fs::path& tree) {

@@ -21,10 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 std::string repeated(const std::string& text, size_t n) {
     std::string s;

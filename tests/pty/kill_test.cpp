@@ -28,10 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 // Lines with the search string here and there, LF line ends.
 std::string text_of(int lines, int seed) {

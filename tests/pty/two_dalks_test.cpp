@@ -17,10 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 std::string text_of(int lines, int seed) {
     std::string s;
