@@ -58,7 +58,7 @@ int batch_run(const Command& command) {
     set_initial_values();
     fill_in(command);
     begin_turn();
-    if (check_and_run() != Outcome::RAN) return 2;
+    if (!check_and_run()) return 2;
     print_counts();
     int stopped_by = dos::signals::stop_requested();
     return stopped_by ? 128 + stopped_by : 0;

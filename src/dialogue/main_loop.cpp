@@ -75,15 +75,9 @@ void cycle() {
     check_and_run();
 }
 
-Outcome check_and_run() {
+bool check_and_run() {
     compile_specs();
-    if (!check_parameters()) return Outcome::REFUSED;
-    switch (run_with_audit()) {
-    case RunEnd::NO_AUDIT: return Outcome::NO_AUDIT;
-    case RunEnd::INVALID_PATH: return Outcome::INVALID_PATH;
-    case RunEnd::SEARCHED: break;
-    }
-    return Outcome::RAN;
+    return check_parameters() && run_with_audit() == RunEnd::SEARCHED;
 }
 
 }  // namespace dalk

@@ -16,11 +16,11 @@ void set_initial_values();
 // name (and the user told), the counters zeroed.
 void begin_turn();
 
-// What became of the values of a completed form.
-enum class Outcome { REFUSED, NO_AUDIT, INVALID_PATH, RAN };
 // The rest of a turn after the form: the file specs compiled, the checks
 // (a failure shows its message and steers the next form), the audit trail
-// opened, the run, the audit trail closed.
-Outcome check_and_run();
+// opened, the run, the audit trail closed. True when the run searched;
+// false when a check refused the values, the audit trail could not be
+// opened or the path led nowhere (each said in its message box).
+bool check_and_run();
 
 }  // namespace dalk

@@ -208,6 +208,11 @@ int fempty(Stream* s);
 // Writes out what the stream buffers and puts the file's content on the
 // disk (fdatasync): 0, or -1.
 int fsync_data(Stream* s);
+// Moves up to n of the bytes that follow in from (read in binary) to to
+// (written in binary), inside the system where it can (no copy through the
+// program): how many, 0 at from's end, -1 when reading or writing failed
+// (ferror of each tells which).
+long fcopy(Stream* from, Stream* to, size_t n);
 // Whether the files of two streams hold the same bytes, whatever the
 // streams have read (what a write stream buffers is written out first): 0
 // the same, 1 different, -1 when one cannot be read.

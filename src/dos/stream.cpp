@@ -51,6 +51,7 @@ struct Stream {
     off_t size_at_open = -1;
     bool at_end = false;
     bool failed = false;      // a read or a write failed
+    bool no_kernel_copy = false;  // fcopy from here cannot copy inside the system
     // Whether the file is mounted over its name: -1 until asked.
     mutable int mounted = -1;
     std::vector<char> formatted;  // fprintf's text before it is written
@@ -311,6 +312,38 @@ int fempty(Stream* s) {
 int fsync_data(Stream* s) {
     if (!s || (s->mode.write && !flush(s))) return -1;
     return fdatasync(s->fd);
+}
+
+long fcopy(Stream* from, Stream* to, size_t n) {
+    if (!from || from->mode.write || from->mode.text || !to || !to->mode.write || to->mode.text || to->failed) {
+        errno = EINVAL;
+        return -1;
+    }
+    // What from buffers goes first, through to's buffer; so does all of it
+    // where the system cannot copy between the two files.
+    if (from->pos == from->end && !from->at_end && !from->no_kernel_copy && flush(to)) {
+        from->buf_offset += off_t(from->end);
+        from->pos = from->end = from->ctrl_z_at = 0;
+        ssize_t k;
+        do k = ::copy_file_range(from->fd, nullptr, to->fd, nullptr, n, 0);
+        while (k < 0 && errno == EINTR);
+        if (k > 0) {
+            from->buf_offset += off_t(k);
+            return long(k);
+        }
+        if (k == 0) {
+            from->at_end = true;
+            return 0;
+        }
+        // Not between these files, or a failure that reading and writing
+        // by the program will meet again and tell which side it is on.
+        from->no_kernel_copy = true;
+    }
+    if (from->pos == from->end && !refill(from)) return from->failed ? -1 : 0;
+    const size_t k = std::min(n, from->end - from->pos);
+    if (!put(to, from->buf.get() + from->pos, k)) return -1;
+    from->pos += k;
+    return long(k);
 }
 
 int fcompare(Stream* a, Stream* b) {

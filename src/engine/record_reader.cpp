@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace dalk {
@@ -31,27 +31,6 @@ char* line_end(char* p, char* end) {
     return p;
 }
 
-#if defined(__SSE2__)
-// The 64 bytes at p: one bit per byte for each LF and each CR; cr is 0
-// unless the block holds a CR (most blocks do not, and cost less).
-struct Block {
-    uint64_t lf, cr;
-};
-inline Block block_at(const char* p) {
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    __m128i q[4];
-    for (int i = 0; i < 4; ++i) q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    auto bits = [](__m128i v) { return uint64_t(unsigned(_mm_movemask_epi8(v))); };
-    Block b{0, 0};
-    for (int i = 0; i < 4; ++i) b.lf |= bits(_mm_cmpeq_epi8(q[i], lf)) << (16 * i);
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(q[0], cr), _mm_cmpeq_epi8(q[1], cr)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(q[2], cr), _mm_cmpeq_epi8(q[3], cr)));
-    if (_mm_movemask_epi8(any))
-        for (int i = 0; i < 4; ++i) b.cr |= bits(_mm_cmpeq_epi8(q[i], cr)) << (16 * i);
-    return b;
-}
-#endif
-
 // The whole lines at the start of [begin, stop) that are records of their
 // own: each ends in an LF, holds no CR but one just before its LF, and has
 // at most longest characters before its LF (CRs counted, which can only
@@ -62,8 +41,95 @@ struct Lines {
     long count;
     bool crs;     // a CR-LF pair stands among them
 };
-// Built twice, the faster where the processor can count bits itself.
-__attribute__((target_clones("popcnt", "default"))) Lines whole_lines(char* begin, char* stop, size_t longest) {
+
+#if defined(__SSE2__)
+// The 64 bytes at p: one bit per byte for each LF and each CR; cr is 0
+// unless the block holds a CR (most blocks do not, and cost less).
+struct Block {
+    uint64_t lf, cr;
+};
+// What a chunk of CHUNK bytes holds: its number of LFs, whether it holds
+// a CR, and whether one of them is not followed by an LF (the byte after
+// the chunk is looked at too). Counted in byte lanes, which CHUNK / 16
+// cannot overflow.
+constexpr size_t CHUNK = 1024;
+struct Chunk {
+    long lfs;
+    bool crs, lone_cr;
+};
+
+struct Sse2Blocks {
+    static Chunk chunk(const char* p) {
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+        __m128i lfs = zero, crs = zero, lone = zero;
+        for (size_t i = 0; i < CHUNK; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i c = _mm_cmpeq_epi8(v, cr);
+            lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(v, lf));
+            crs = _mm_or_si128(crs, c);
+            lone = _mm_or_si128(lone, _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), c));
+        }
+        const __m128i sums = _mm_sad_epu8(lfs, zero);
+        return {long(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums))),
+                _mm_movemask_epi8(crs) != 0, _mm_movemask_epi8(lone) != 0};
+    }
+    static Block at(const char* p) {
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+        __m128i q[4];
+        for (int i = 0; i < 4; ++i) q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto bits = [](__m128i v) { return uint64_t(unsigned(_mm_movemask_epi8(v))); };
+        Block b{0, 0};
+        for (int i = 0; i < 4; ++i) b.lf |= bits(_mm_cmpeq_epi8(q[i], lf)) << (16 * i);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(q[0], cr), _mm_cmpeq_epi8(q[1], cr)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(q[2], cr), _mm_cmpeq_epi8(q[3], cr)));
+        if (_mm_movemask_epi8(any))
+            for (int i = 0; i < 4; ++i) b.cr |= bits(_mm_cmpeq_epi8(q[i], cr)) << (16 * i);
+        return b;
+    }
+};
+#if defined(__x86_64__) || defined(__i386__)
+// The same in two 32-byte halves, half the instructions, where the
+// processor has them.
+struct Avx2Blocks {
+    [[gnu::target("avx2")]] static Chunk chunk(const char* p) {
+        const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), zero = _mm256_setzero_si256();
+        __m256i lfs = zero, crs = zero, lone = zero;
+        for (size_t i = 0; i < CHUNK; i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+            const __m256i c = _mm256_cmpeq_epi8(v, cr);
+            lfs = _mm256_sub_epi8(lfs, _mm256_cmpeq_epi8(v, lf));
+            crs = _mm256_or_si256(crs, c);
+            lone = _mm256_or_si256(lone, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), c));
+        }
+        const __m256i sums = _mm256_sad_epu8(lfs, zero);
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        return {long(_mm_cvtsi128_si64(half) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half))),
+                !_mm256_testz_si256(crs, crs), !_mm256_testz_si256(lone, lone)};
+    }
+    [[gnu::target("avx2")]] static Block at(const char* p) {
+        const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        Block b{uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, lf)))) |
+                    uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, lf)))) << 32,
+                0};
+        const __m256i cr_lo = _mm256_cmpeq_epi8(lo, cr), cr_hi = _mm256_cmpeq_epi8(hi, cr);
+        const __m256i any = _mm256_or_si256(cr_lo, cr_hi);
+        if (!_mm256_testz_si256(any, any))
+            b.cr = uint64_t(unsigned(_mm256_movemask_epi8(cr_lo))) | uint64_t(unsigned(_mm256_movemask_epi8(cr_hi))) << 32;
+        return b;
+    }
+};
+#define DALK_AVX2_LINES 1
+#endif
+#else
+struct Sse2Blocks {};
+#endif
+
+template <class Blocks>
+Lines lines_in(char* begin, char* stop, size_t longest) {
     Lines r{begin, 0, false};
     char* p = begin;
 #if defined(__SSE2__)
@@ -76,11 +142,26 @@ __attribute__((target_clones("popcnt", "default"))) Lines whole_lines(char* begi
         r.end = p + 64 - __builtin_clzll(lf);
         return true;
     };
+    // Most spans are runs of short lines: a chunk at a time, counted rather
+    // than taken line by line. Every line that ends in a chunk is shorter
+    // than the chunk and what came before it since the last line's end, so
+    // none is too long while that stays within the limit. A chunk with a
+    // lone CR, or a line that grows too long, is left to the blocks below.
+    for (; stop - p > long(CHUNK) && size_t(p + CHUNK - r.end) <= longest; p += CHUNK) {
+        const Chunk c = Blocks::chunk(p);
+        if (c.lone_cr) break;
+        r.crs = r.crs || c.crs;
+        if (c.lfs == 0) continue;
+        r.count += c.lfs;
+        const uint64_t tail = Blocks::at(p + CHUNK - 64).lf;
+        r.end = tail ? p + CHUNK - __builtin_clzll(tail)
+                     : static_cast<char*>(memrchr(p, '\n', CHUNK - 64)) + 1;
+    }
     // A block's lines after its first LF are shorter than the block, so only
     // the first one's length needs a look: with a limit of that much or
     // more (a record's 7998 characters before its LF always are).
     for (; longest >= 63 && stop - p > 64; p += 64) {  // the byte after the block is looked at too
-        const Block b = block_at(p);
+        const Block b = Blocks::at(p);
         if (b.cr) {
             r.crs = true;
             const uint64_t lone = b.cr & ~(b.lf >> 1 | uint64_t(p[64] == '\n') << 63);
@@ -103,6 +184,47 @@ __attribute__((target_clones("popcnt", "default"))) Lines whole_lines(char* begi
         }
     }
     return r;
+}
+
+// Built for what the processor has, each with the block reader inlined.
+[[gnu::flatten]] Lines lines_plain(char* begin, char* stop, size_t longest) {
+    return lines_in<Sse2Blocks>(begin, stop, longest);
+}
+#if defined(DALK_AVX2_LINES)
+[[gnu::target("popcnt"), gnu::flatten]] Lines lines_popcnt(char* begin, char* stop, size_t longest) {
+    return lines_in<Sse2Blocks>(begin, stop, longest);
+}
+[[gnu::target("avx2,popcnt"), gnu::flatten]] Lines lines_avx2(char* begin, char* stop, size_t longest) {
+    return lines_in<Avx2Blocks>(begin, stop, longest);
+}
+#endif
+
+Lines whole_lines(char* begin, char* stop, size_t longest) {
+    using Finder = Lines (*)(char*, char*, size_t);
+    static const Finder finder = [] {
+#if defined(DALK_AVX2_LINES)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) return Finder(lines_avx2);
+        if (__builtin_cpu_supports("popcnt")) return Finder(lines_popcnt);
+#endif
+        return Finder(lines_plain);
+    }();
+    return finder(begin, stop, longest);
+}
+// Drops every CR of [begin, end) in place; the new end. A line at a time
+// rather than a byte at a time: in a file of CR-LF lines each line has one.
+char* without_crs(char* begin, char* end) {
+    char* cr = static_cast<char*>(std::memchr(begin, '\r', size_t(end - begin)));
+    if (!cr) return end;
+    char* to = cr;
+    for (char* from = cr + 1; from < end;) {
+        char* next = static_cast<char*>(std::memchr(from, '\r', size_t(end - from)));
+        if (!next) next = end;
+        std::memmove(to, from, size_t(next - from));
+        to += next - from;
+        from = next + 1;
+    }
+    return to;
 }
 }  // namespace
 
@@ -147,7 +269,7 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     const size_t taken = size_t(lines.end - b.begin);
     *text = b.begin;
     *bytes = taken;
-    if (for_copy && lines.crs && !keep_crs_) *bytes = size_t(std::remove(b.begin, lines.end, '\r') - b.begin);
+    if (for_copy && lines.crs && !keep_crs_) *bytes = size_t(without_crs(b.begin, lines.end) - b.begin);
     dos::fskip(in_, taken);
     return lines.count;
 }

@@ -41,8 +41,6 @@ inline void put_cell(int row, int col, uint8_t ch, uint8_t attr) {
     SCREEN.dirty_rows |= 1u << row;
 }
 
-inline Cell get_cell(int row, int col) { return SCREEN.cell[row][col]; }
-
 // What shows the grid. The terminal backend is one; headless runs have none.
 class Display {
 public:

@@ -152,11 +152,26 @@ TEST(RecordReader, SpansHoldTheRecordsWithoutAnOccurrence) {
         sparse += (i % 97 == 0 ? "an abc line" : std::string(size_t(i % 300), 'y')) + (i % 2 ? "\r\n" : "\n");
     const std::string long_lines = std::string(7998, 'l') + "\n" + std::string(7999, 'm') + "\nabc\n" +
                                    std::string(7997, 'n') + "\r\n" + std::string(9000, 'o') + "\n";
+    // Long runs of short lines, broken by a lone CR, a line longer than a
+    // record and a line of exactly a record, each after many kilobytes.
+    std::string runs;
+    auto short_lines = [&](int count) {
+        for (int i = 0; i < count; ++i) runs += std::string(size_t(i % 60), 'r') + (i % 3 ? "\n" : "\r\n");
+    };
+    short_lines(300);
+    runs += "a lone ab\rc\n";
+    short_lines(200);
+    runs += std::string(9000, 'p') + "\n";
+    short_lines(200);
+    runs += std::string(7998, 'q') + "\n";
+    short_lines(100);
+    runs += "abc\n";
+    short_lines(100);
     struct Case {
         const char* find;
         bool folded;
     };
-    for (const std::string& bytes : {mixed, sparse, long_lines}) {
+    for (const std::string& bytes : {mixed, sparse, long_lines, runs}) {
         tree.write("in.txt", bytes);
         const Records copied = copied_records("IN.TXT", 8000);
         for (Case c : {Case{"abc", false}, Case{"ABC", true}, Case{"c", false}}) {

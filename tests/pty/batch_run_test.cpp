@@ -24,10 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 // Every regular file of the tree by its path inside it, with its bytes.
 std::map<std::string, std::string> files_of(const fs::path& tree) {
@@ -37,24 +36,14 @@ std::map<std::string, std::string> files_of(const fs::path& tree) {
     return files;
 }
 
-class Tree {
-public:
-    explicit Tree(const std::string& name) : root_(fs::temp_directory_path() / (name + std::to_string(getpid()))) {
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "sub");
-    }
-    ~Tree() { fs::remove_all(root_); }
-    const fs::path& root() const { return root_; }
-
-private:
-    fs::path root_;
-};
+using Tree = test::ScratchDir;
 
 // Long names, CR-LF and LF lines, a last line without LF, a Ctrl-Z, a
 // binary file, a sub-directory.
 const std::string NOTES = "one ABC\nabc two\nthree\n";
 
 void fill_tree(const fs::path& root, bool read_only) {
+    fs::create_directory(root / "sub");
     write_file(root / "notes.txt", NOTES);
     write_file(root / "Long Name.txt", "ABC\r\nno\r\nlast ABC");
     write_file(root / "ctrlz.txt", "ABC\x1a after ABC\n");
@@ -149,18 +138,18 @@ TEST(BatchRun, WritesTheSameAuditTrailAndFilesAsTheSameRunFromTheForm) {
     };
     for (const Case& c : cases) {
         Tree screen("dalk-screen-"), filled("dalk-filled-"), batch("dalk-batch-");
-        fill_tree(screen.root(), c.read_only);
-        fill_tree(filled.root(), c.read_only);
-        fill_tree(batch.root(), c.read_only);
-        EXPECT_EQ(screen_run(screen.root(), c.e, false), c.code);
-        EXPECT_EQ(screen_run(filled.root(), c.e, true), c.code);
-        pty::Finished f = pty::run_command(batch_args(c.e), batch.root());
+        fill_tree(screen.path(), c.read_only);
+        fill_tree(filled.path(), c.read_only);
+        fill_tree(batch.path(), c.read_only);
+        EXPECT_EQ(screen_run(screen.path(), c.e, false), c.code);
+        EXPECT_EQ(screen_run(filled.path(), c.e, true), c.code);
+        pty::Finished f = pty::run_command(batch_args(c.e), batch.path());
         EXPECT_EQ(f.code, c.code);
         EXPECT_EQ(f.err, c.err);
-        auto by_screen = files_of(screen.root()), by_batch = files_of(batch.root());
+        auto by_screen = files_of(screen.path()), by_batch = files_of(batch.path());
         EXPECT_FALSE(by_batch["DALK.LOG"].empty());
         EXPECT_EQ(by_batch, by_screen) << "case " << &c - cases;
-        EXPECT_EQ(files_of(filled.root()), by_screen) << "case " << &c - cases << ", the form filled by options";
+        EXPECT_EQ(files_of(filled.path()), by_screen) << "case " << &c - cases << ", the form filled by options";
         EXPECT_EQ(by_batch["notes.txt"], c.notes);
     }
 }
@@ -188,20 +177,20 @@ TEST(BatchRun, ARunThatCannotStartSaysWhyOnStandardErrorWithExitCodeTwo) {
     };
     for (const Case& c : cases) {
         Tree tree("dalk-refused-");
-        write_file(tree.root() / "A.TXT", "ABC\n");
-        pty::Finished f = pty::run_command(c.args, tree.root());
+        write_file(tree.path() / "A.TXT", "ABC\n");
+        pty::Finished f = pty::run_command(c.args, tree.path());
         EXPECT_EQ(f.code, 2) << c.err;
         EXPECT_EQ(f.err, c.err);
         EXPECT_EQ(f.out, "");
-        EXPECT_EQ(fs::exists(tree.root() / "DALK.LOG"), c.audit_created) << c.err;
-        EXPECT_EQ(read_file(tree.root() / "A.TXT"), "ABC\n");
+        EXPECT_EQ(fs::exists(tree.path() / "DALK.LOG"), c.audit_created) << c.err;
+        EXPECT_EQ(read_file(tree.path() / "A.TXT"), "ABC\n");
     }
 }
 
 TEST(BatchRun, PrintsThePanelCountsOnStandardOutput) {
     Tree tree("dalk-counts-");
-    fill_tree(tree.root(), false);
-    pty::Finished f = pty::run_command({"--run", "--spec=*.TXT", "--search=ABC", "--action=search"}, tree.root());
+    fill_tree(tree.path(), false);
+    pty::Finished f = pty::run_command({"--run", "--spec=*.TXT", "--search=ABC", "--action=search"}, tree.path());
     EXPECT_EQ(f.code, 0);
     EXPECT_EQ(f.out, "Files Searched: 4, Total Files Changed: 4, Total Records Searched: 8, Total Records Changed: 5\n");
     EXPECT_EQ(f.err, "");
@@ -222,10 +211,10 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
     for (int sig : {SIGINT, SIGTERM}) {
         Tree tree("dalk-signal-");
         const int count = 200;
-        for (int i = 0; i < count; ++i) write_file(tree.root() / ("F" + std::to_string(i) + ".TXT"), old_text);
-        fs::path log = tree.root() / "DALK.LOG";
+        for (int i = 0; i < count; ++i) write_file(tree.path() / ("F" + std::to_string(i) + ".TXT"), old_text);
+        fs::path log = tree.path() / "DALK.LOG";
         pty::Finished f = pty::run_command(
-            {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace"}, tree.root(),
+            {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace"}, tree.path(),
             [&](pid_t pid) {
                 // Into the run: the audit trail has the lines of some files.
                 for (int i = 0; i < 1000; ++i) {
@@ -241,7 +230,7 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
         EXPECT_EQ(f.err, "");
         int changed = 0, untouched = 0;
         for (int i = 0; i < count; ++i) {
-            std::string text = read_file(tree.root() / ("F" + std::to_string(i) + ".TXT"));
+            std::string text = read_file(tree.path() / ("F" + std::to_string(i) + ".TXT"));
             if (text == new_text) ++changed;
             else if (text == old_text) ++untouched;
             else ADD_FAILURE() << "F" << i << ".TXT is neither old nor new";
@@ -263,11 +252,11 @@ TEST(BatchRun, KeepLineEndsWritesEveryLineBackWithItsOwnEnd) {
     };
     for (const Case& c : cases) {
         Tree tree("dalk-ends-");
-        write_file(tree.root() / "run.sh", before);
+        write_file(tree.path() / "run.sh", before);
         std::vector<std::string> args = {"--run", "--spec=*.SH", "--search=ABC", "--new=XYZ", "--action=replace"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        pty::Finished f = pty::run_command(args, tree.root());
+        pty::Finished f = pty::run_command(args, tree.path());
         EXPECT_EQ(f.code, 0) << f.err;
-        EXPECT_EQ(read_file(tree.root() / "run.sh"), c.after);
+        EXPECT_EQ(read_file(tree.path() / "run.sh"), c.after);
     }
 }

@@ -90,7 +90,8 @@ TEST(CommandLine, TheFormWithoutATerminalSaysSoWithExitCodeOne) {
 // A listing, the help or a run's counts cut short by a full disk is no
 // success: one line on standard error, exit code 1.
 TEST(CommandLine, OutputThatCannotBeWrittenEndsWithExitCodeOne) {
-    fs::path base = fs::temp_directory_path() / ("dalk-full-" + std::to_string(getpid()));
+    test::ScratchDir scratch("dalk-full-");
+    const fs::path& base = scratch.path();
     fs::create_directories(base / "tree");
     write_file(base / "tree" / "A.TXT", "ABC\n");
     for (const char* args : {"--version", "--help", "--names", "--real=A.TXT", "--run --spec=*.* --search=ABC"}) {
@@ -101,7 +102,6 @@ TEST(CommandLine, OutputThatCannotBeWrittenEndsWithExitCodeOne) {
         EXPECT_EQ(read_file(base / "err"), "dalk: write error: No space left on device\n") << args;
     }
     EXPECT_NE(read_file(base / "tree" / "DALK.LOG").find("A.TXT"), std::string::npos);  // the run went through
-    fs::remove_all(base);
 }
 
 TEST(CommandLine, OptionsFillInTheFormAsTypedValues) {
@@ -134,7 +134,8 @@ TEST(CommandLine, OptionsFillInTheFormAsTypedValues) {
 }
 
 TEST(CommandLine, NamesAndRealShowTheDosViewOfATreeWithLongNames) {
-    fs::path tree = fs::temp_directory_path() / ("dalk-names-" + std::to_string(getpid()));
+    test::ScratchDir scratch("dalk-names-");
+    const fs::path& tree = scratch.path();
     fs::create_directories(tree / "sub dir");
     write_file(tree / ".bashrc", "1");
     write_file(tree / "CMakeLists.txt", "22");
@@ -182,5 +183,4 @@ TEST(CommandLine, NamesAndRealShowTheDosViewOfATreeWithLongNames) {
         EXPECT_EQ(f.out, c.out) << c.args.back();
         EXPECT_EQ(f.err, c.err) << c.args.back();
     }
-    fs::remove_all(tree);
 }

@@ -33,6 +33,9 @@ struct Entries {
     bool case_significant = true;
 };
 
+// The line under every message box, which waits for a key.
+inline constexpr const char* PROMPT = "Press any key to continue";
+
 // Replace search by replacement in *.TXT of the current directory, without
 // an audit trail.
 Entries replacing(const std::string& search, const std::string& replacement);

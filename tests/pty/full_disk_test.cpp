@@ -21,10 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 std::string repeated(const std::string& text, size_t n) {
     std::string s;
@@ -128,9 +127,9 @@ TEST_F(FullDisk, TheRewriteDoesNotFitAndTheNewContentIsKept) {
 // the program ends with its message and exit code 1 on a terminal put back
 // as it was, and the file is left as it was.
 TEST(FileSizeLimit, FailsLikeAFullDisk) {
+    test::ScratchDir scratch("dalk-fsize-");
     pty::Options o;
-    char tmpl[] = "/tmp/dalk-fsize-XXXXXX";
-    o.cwd = mkdtemp(tmpl);
+    o.cwd = scratch.path();
     const std::string m = repeated("ABC\n", 15360);
     write_file(fs::path(o.cwd) / "M.TXT", m);
     rlimit saved;
@@ -143,5 +142,4 @@ TEST(FileSizeLimit, FailsLikeAFullDisk) {
     EXPECT_EQ(replace_until_exit(p, {"Write to new work file failed"}), 1);
     EXPECT_TRUE(p.tty_cooked());
     EXPECT_EQ(read_file(fs::path(o.cwd) / "M.TXT"), m);
-    fs::remove_all(o.cwd);
 }

@@ -28,10 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 // Lines with the search string here and there, LF line ends.
 std::string text_of(int lines, int seed) {
@@ -52,8 +51,6 @@ protected:
     Kills() {
         rlimit none{};
         setrlimit(RLIMIT_CORE, &none);  // SIGQUIT would dump a core
-        char tmpl[] = "/tmp/dalk-kill-XXXXXX";
-        dir = mkdtemp(tmpl);
         // Large files at both ends of the walk, small ones between.
         files["BIG1.TXT"] = text_of(200000, 1);
         fs::create_directory(dir / "SUB");
@@ -61,7 +58,6 @@ protected:
         files["SUB/BIG2.TXT"] = text_of(150000, 2);
         files["ZBIG3.TXT"] = text_of(100000, 3);
     }
-    ~Kills() override { fs::remove_all(dir); }
 
     void lay_tree() {
         for (const auto& entry : fs::directory_iterator(dir))
@@ -162,7 +158,8 @@ protected:
         EXPECT_FALSE(fs::exists(dir / "DALK.REC"));
     }
 
-    fs::path dir;
+    test::ScratchDir scratch{"dalk-kill-"};
+    const fs::path& dir = scratch.path();
     std::map<std::string, std::string> files;
 };
 

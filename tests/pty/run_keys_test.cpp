@@ -14,9 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 // The panel's count of files searched, as shown.
 std::string files_searched(const pty::VtScreen& s) {

@@ -11,10 +11,9 @@
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
 
 // The screen's text from a cell on, as many cells as asked.
 std::string cells(const pty::VtScreen& s, int row, int col, int n) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
-
-constexpr const char* PROMPT = "Press any key to continue";
+using test::write_file;
 
 std::string text_of(int lines, int seed) {
     std::string s;
@@ -32,11 +31,11 @@ std::string text_of(int lines, int seed) {
 }  // namespace
 
 TEST(TwoDalks, NeitherWritesTheOthersContent) {
-    char tmpl[] = "/tmp/dalk-two-XXXXXX";
-    const fs::path dir = mkdtemp(tmpl);
+    test::ScratchDir scratch("dalk-two-");
+    const fs::path& dir = scratch.path();
     std::map<std::string, std::string> files;
     for (int i = 0; i < 6; ++i) files["F" + std::to_string(i) + ".TXT"] = text_of(40000 + 5000 * i, i);
-    for (const auto& [name, text] : files) std::ofstream(dir / name, std::ios::binary) << text;
+    for (const auto& [name, text] : files) write_file(dir / name, text);
 
     pty::Options o;
     o.cwd = dir.string();
@@ -74,5 +73,4 @@ TEST(TwoDalks, NeitherWritesTheOthersContent) {
             << now.size() << " bytes";
     }
     EXPECT_FALSE(fs::exists(dir / "DALK.TMP"));
-    fs::remove_all(dir);
 }

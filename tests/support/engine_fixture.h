@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,9 +87,7 @@ protected:
     EngineTest() {
         char here[PATH_MAX];
         old_cwd = getcwd(here, sizeof here);
-        char tmpl[] = "/tmp/dalk-engine-XXXXXX";
-        root = mkdtemp(tmpl);
-        EXPECT_EQ(chdir(root.c_str()), 0);
+        EXPECT_EQ(chdir(root.path().c_str()), 0);
         dalk::reset_run_state();
         messages().clear();
         stop_answers() = 0;
@@ -109,8 +105,6 @@ protected:
         dalk::install_notice_hooks({});
         dalk::reset_run_state();
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     // The specifications compiled as the form leaves them (12 characters),
@@ -151,7 +145,7 @@ protected:
     std::string log() { return read_file("DALK.LOG"); }
 
     std::string old_cwd;
-    std::string root;
+    test::ScratchDir root{"dalk-engine-"};  // the current directory
 };
 
 }  // namespace engine_test

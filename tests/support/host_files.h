@@ -1,9 +1,13 @@
-// A test tree's files on the host read and written whole, as bytes.
+// A test tree on the host: a scratch directory, its files read and written
+// whole, as bytes.
 #pragma once
+
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace test {
@@ -18,5 +22,26 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// A new directory of its own in /tmp, named from prefix, removed with
+// everything in it at the end.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& prefix = "dalk-") {
+        std::string name = "/tmp/" + prefix + "XXXXXX";
+        if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp " + name);
+        path_ = name;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace test
