@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dos/search_state.h"
 #include "dos/stream.h"
 
 namespace dos {
@@ -50,6 +51,9 @@ struct Stream {
     off_t size_at_open = -1;
     bool at_end = false;
     bool failed = false;      // a read or a write failed
+    bool no_kernel_copy = false;  // fcopy from here cannot copy inside the system
+    // Whether the file is mounted over its name: -1 until asked.
+    mutable int mounted = -1;
     std::vector<char> formatted;  // fprintf's text before it is written
 };
 
@@ -310,6 +314,38 @@ int fsync_data(Stream* s) {
     return fdatasync(s->fd);
 }
 
+long fcopy(Stream* from, Stream* to, size_t n) {
+    if (!from || from->mode.write || from->mode.text || !to || !to->mode.write || to->mode.text || to->failed) {
+        errno = EINVAL;
+        return -1;
+    }
+    // What from buffers goes first, through to's buffer; so does all of it
+    // where the system cannot copy between the two files.
+    if (from->pos == from->end && !from->at_end && !from->no_kernel_copy && flush(to)) {
+        from->buf_offset += off_t(from->end);
+        from->pos = from->end = from->ctrl_z_at = 0;
+        ssize_t k;
+        do k = ::copy_file_range(from->fd, nullptr, to->fd, nullptr, n, 0);
+        while (k < 0 && errno == EINTR);
+        if (k > 0) {
+            from->buf_offset += off_t(k);
+            return long(k);
+        }
+        if (k == 0) {
+            from->at_end = true;
+            return 0;
+        }
+        // Not between these files, or a failure that reading and writing
+        // by the program will meet again and tell which side it is on.
+        from->no_kernel_copy = true;
+    }
+    if (from->pos == from->end && !refill(from)) return from->failed ? -1 : 0;
+    const size_t k = std::min(n, from->end - from->pos);
+    if (!put(to, from->buf.get() + from->pos, k)) return -1;
+    from->pos += k;
+    return long(k);
+}
+
 int fcompare(Stream* a, Stream* b) {
     if (!a || !b || (a->mode.write && !flush(a)) || (b->mode.write && !flush(b))) return -1;
     struct stat sa, sb;
@@ -343,7 +379,14 @@ void fhost_path(const Stream* s, char* buf, size_t size) {
 }
 
 bool same_file(const Stream* s, const ffblk* blk) {
-    return s && blk && s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino;
+    if (!s || !blk) return false;
+    if (s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino) return true;
+    // An entry known by the inode its directory lists may still be this
+    // file, mounted over the name: then a look at the entry tells.
+    if (!detail::listed_only(blk)) return false;
+    if (s->mounted < 0) s->mounted = detail::mounted(s->fd);
+    struct stat st;
+    return s->mounted && detail::entry_status(blk, st) && st.st_dev == s->stamp.dev && st.st_ino == s->stamp.ino;
 }
 
 FileStamp fstamp(const Stream* s) { return s ? s->stamp : FileStamp{}; }

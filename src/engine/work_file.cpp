@@ -75,6 +75,9 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
 // for the others it is left to the file system, which writes out what a
 // truncated file receives at its close.
 constexpr int64_t SYNC_FROM = 1 << 20;
+// The copy-back moves the work file's bytes in blocks of this many, each
+// a chance to show its box.
+constexpr size_t COPY_BLOCK = 1 << 20;
 bool worth_syncing(int64_t bytes) { return bytes >= SYNC_FROM; }
 
 // The record of the rewrite about to begin, on the disk with its name
@@ -159,12 +162,11 @@ void copy_file_back() {
         // A long copy shows its box at the screen's next refresh (a short
         // one mostly never needs to: the box is closed again at once).
         kit::notify_display();
-        size_t n = dos::fread(BFR, 1, sizeof BFR, IN);
-        if (n == 0) {
-            if (dos::ferror(IN)) keep_new_content(compose_msg("Unable to read:", TEMP_FILE));
-            break;
-        }
-        if (dos::fwrite_text(BFR, n, OUT) < 0) keep_new_content("Write failed updating file");
+        long n = dos::fcopy(IN, OUT, COPY_BLOCK);
+        if (n > 0) continue;
+        if (n < 0 && !dos::ferror(IN)) keep_new_content("Write failed updating file");
+        if (dos::ferror(IN)) keep_new_content(compose_msg("Unable to read:", TEMP_FILE));
+        break;
     }
     // What the file holds now, against what was written.
     int same = dos::fcompare(OUT, IN);
