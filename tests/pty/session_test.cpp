@@ -127,9 +127,13 @@ TEST(Session, HelpOnTheSearchStringPagesAndLeavesTheFormAsItWas) {
     ASSERT_TRUE(cursor_at(p, 8, 25));
     std::string before = p.screen().text();
 
+    // A screen may be sent while a window is being drawn: wait until the
+    // whole help window shows, its shadow and paging hint included.
     key(p, "F1");
-    // The paging hint is drawn last, after the shadow and the text.
-    ASSERT_TRUE(p.wait_for_text("PgDn")) << p.screen().text();
+    ASSERT_TRUE(p.wait_until([&] {
+        return cells(p.screen(), 21, 57, 9) == "\xC4\xC4\xC4\xC4\xC4PgDn" &&
+               p.screen().pc_attr_at(6, 75) == 7 && p.screen().pc_attr_at(22, 40) == 7;
+    }, 3000)) << p.screen().text();
     EXPECT_EQ(cells(p.screen(), 5, 36, 8), "[ Help ]");
     EXPECT_EQ(p.screen().cp437_at(5, 5), 0xDA);
     EXPECT_EQ(p.screen().pc_attr_at(5, 5), 64);
@@ -139,13 +143,14 @@ TEST(Session, HelpOnTheSearchStringPagesAndLeavesTheFormAsItWas) {
     EXPECT_EQ(cells(p.screen(), 21, 57, 9), "\xC4\xC4\xC4\xC4\xC4PgDn");
 
     key(p, "PgDn");
-    ASSERT_TRUE(p.wait_for_text("Search String: examples"));
-    EXPECT_EQ(cells(p.screen(), 21, 57, 9), "\xC4\xC4\xC4\xC4\xC4PgUp");
+    ASSERT_TRUE(p.wait_until([&] {
+        return p.screen().contains("Search String: examples") &&
+               cells(p.screen(), 21, 57, 9) == "\xC4\xC4\xC4\xC4\xC4PgUp";
+    }, 3000)) << p.screen().text();
 
     key(p, "ESC");
-    ASSERT_TRUE(p.wait_until([&] { return !p.screen().contains("[ Help ]"); }, 3000));
+    ASSERT_TRUE(p.wait_until([&] { return p.screen().text() == before; }, 3000)) << p.screen().text();
     EXPECT_TRUE(cursor_at(p, 8, 25));
-    EXPECT_EQ(p.screen().text(), before);
     key(p, "ESC");
     EXPECT_EQ(p.wait_exit(), 0);
 }
