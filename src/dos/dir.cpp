@@ -60,7 +60,7 @@ bool read_table(int fd, Table& t) {
             off += d->d_reclen;
             std::string_view name(d->d_name);
             if (name == "." || name == "..") continue;
-            t.entries.push_back(DirEntry{std::string(name), {}, d->d_type});
+            t.entries.push_back(DirEntry{std::string(name), {}, d->d_type, false, false, d->d_ino});
         }
     }
 

@@ -38,6 +38,7 @@ struct DirEntry {
     unsigned char type;     // DT_* of the host entry
     bool contested = false; // another real name folds to this entry's own form
     bool gone = false;      // removed by this program since the table was read
+    uint64_t ino = 0;       // the inode the directory lists; 0 when not known
 };
 
 struct NameHash {

@@ -61,7 +61,9 @@ int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expecte
     if (e->type != DT_REG && e->type != DT_UNKNOWN) return fail(EACCES);
     detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.c_str(), open_flags(m, expected)));
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
-    if (st.st_dev != blk->ff_dev || st.st_ino != blk->ff_ino) return fail(expected ? EBUSY : ENOENT);
+    if ((st.st_dev != blk->ff_dev || st.st_ino != blk->ff_ino) &&
+        !(blk->ff_search->listed_only && detail::mounted(fd.get())))
+        return fail(expected ? EBUSY : ENOENT);
     return prepare(fd, m, expected, st, true);
 }
 

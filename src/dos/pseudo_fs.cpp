@@ -1,5 +1,6 @@
-// Directories of the kernel's pseudo file systems, told by the type of
-// the file system the directory lies on.
+// What the type of the file system a directory lies on tells: whether it
+// is one of the kernel's pseudo file systems, and whether its directories
+// list the inodes their files have.
 #include <sys/vfs.h>
 
 #include "dos/dos.h"
@@ -17,15 +18,33 @@ constexpr unsigned long PSEUDO[] = {
     0x73636673, 0xf97cff8c, 0x62656570, 0xcafe4a11, 0x6165676c, 0xde5e81e4, 0x65735543,
     0x19800202, 0x958458f6, 0x42494e4d, 0x6e736673, 0x0187,
 };
+// ext2/3/4, xfs, btrfs, tmpfs, f2fs: a regular file's inode in its
+// directory is the one its status shows, unless a file is mounted over it.
+// Not so everywhere: overlayfs and network file systems may list others.
+constexpr unsigned long OWN_INODES[] = {0xef53, 0x58465342, 0x9123683e, 0x01021994, 0xf2f52010};
 }  // namespace
 
 bool on_pseudo_fs(const ffblk* blk) {
     const Search* s = blk ? blk->ff_search.get() : nullptr;
-    struct statfs fs;
-    if (!s || fstatfs(s->dirfd, &fs) != 0) return false;
+    if (!s) return false;
     for (unsigned long type : PSEUDO)
-        if (static_cast<unsigned long>(fs.f_type) == type) return true;
+        if (s->fs_type == type) return true;
     return false;
 }
+
+namespace detail {
+
+unsigned long fs_type(int fd) {
+    struct statfs fs;
+    return fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
+}
+
+bool lists_own_inodes(unsigned long type) {
+    for (unsigned long own : OWN_INODES)
+        if (type == own) return true;
+    return false;
+}
+
+}  // namespace detail
 
 }  // namespace dos

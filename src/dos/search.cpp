@@ -96,10 +96,24 @@ void fill(ffblk* blk, std::string_view name, const struct stat& st, uint8_t attr
     blk->ff_nlink = st.st_nlink;
 }
 
+// A regular file as its directory lists it, its status not taken.
+void fill_listed(ffblk* blk, const detail::DirEntry& e, dev_t dev, uint8_t attrib) {
+    std::memset(blk->ff_reserved, 0, sizeof blk->ff_reserved);
+    blk->ff_attrib = attrib;
+    blk->ff_ftime = blk->ff_fdate = 0;
+    blk->ff_fsize = 0;
+    std::memcpy(blk->ff_name, e.dos.text, e.dos.len);
+    blk->ff_name[e.dos.len] = 0;
+    blk->ff_dev = dev;
+    blk->ff_ino = e.ino;
+    blk->ff_nlink = 0;
+}
+
 int step(ffblk* blk) {
     Search& s = *blk->ff_search;
     struct stat st;
     s.current = -1;
+    s.listed_only = false;
     while (s.dots) {
         const char* name = (s.dots & 1) ? "." : "..";
         s.dots &= (s.dots & 1) ? ~1u : ~2u;
@@ -113,6 +127,12 @@ int step(ffblk* blk) {
         uint32_t i = s.order[s.next++];
         const detail::DirEntry& e = s.table->entries[i];
         if (e.gone || !may_be_wanted(e, s.attrib)) continue;
+        if (s.status_at_open && e.type == DT_REG && e.ino != 0) {
+            fill_listed(blk, e, s.table->dev, e.real[0] == '.' ? FA_ARCH | FA_HIDDEN : FA_ARCH);
+            s.current = i;
+            s.listed_only = true;
+            return 0;
+        }
         if (fstatat(s.dirfd, e.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
         uint8_t a = attributes(st, e.real);
         if (!wanted(a, s.attrib)) continue;
@@ -135,6 +155,8 @@ int start(ffblk* blk, int fd, std::shared_ptr<detail::Table> table, std::string 
     s->now = std::move(table);
     s->host = std::move(host);
     s->attrib = uint8_t(attrib);
+    s->fs_type = detail::fs_type(fd);
+    s->status_at_open = (attrib & FIND_STATUS_AT_OPEN) && detail::lists_own_inodes(s->fs_type);
     detail::Layout want = detail::layout(last);
     if (s->host != "/") {  // the root has no "." and ".."
         if (detail::matches(want, detail::layout("."))) s->dots |= 1;
@@ -193,6 +215,20 @@ const DirEntry* still_named(const ffblk* blk) {
         return nullptr;
     }
     return &found;
+}
+
+bool mounted(int fd) {
+    struct statx sx;
+    return statx(fd, "", AT_EMPTY_PATH, 0, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+           (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+bool listed_only(const ffblk* blk) { return blk->ff_search && blk->ff_search->listed_only; }
+
+bool entry_status(const ffblk* blk, struct stat& st) {
+    const Search* s = blk->ff_search.get();
+    return s && s->current >= 0 &&
+           fstatat(s->dirfd, s->table->entries[size_t(s->current)].real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace detail

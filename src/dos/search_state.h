@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "dos/dir.h"
 #include "dos/dos.h"
@@ -26,6 +27,13 @@ struct Search {
     // the host would resolve).
     std::string host;
     uint8_t attrib = 0;
+    // A regular file's status left to its opening (FIND_STATUS_AT_OPEN),
+    // and whether the current entry's record holds only what its directory
+    // lists.
+    bool status_at_open = false;
+    bool listed_only = false;
+    // The type of the file system the directory lies on (0 when unknown).
+    unsigned long fs_type = 0;
     // "." and ".." still to come: bit 0 ".", bit 1 "..".
     unsigned dots = 0;
     // The matching entries in DOS name order, and the next one to look at.
@@ -40,6 +48,20 @@ struct Search {
 };
 
 namespace detail {
+
+// The type of the file system of the directory open at fd (0 when it
+// cannot be told), and whether that type lists in a directory the inodes
+// that its regular files have.
+unsigned long fs_type(int fd);
+bool lists_own_inodes(unsigned long type);
+
+// Whether the file open at fd is mounted over the name it was opened by:
+// its directory then lists the inode it covers, not its own.
+bool mounted(int fd);
+// Whether blk's current entry is known only as its directory lists it
+// (FIND_STATUS_AT_OPEN), and its status taken now.
+bool listed_only(const ffblk* blk);
+bool entry_status(const ffblk* blk, struct stat& st);
 
 // The search's current entry when it still bears its DOS name in its
 // directory (read again only when the directory has changed since the last

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dos/search_state.h"
 #include "dos/stream.h"
 
 namespace dos {
@@ -51,6 +52,8 @@ struct Stream {
     bool at_end = false;
     bool failed = false;      // a read or a write failed
     bool no_kernel_copy = false;  // fcopy from here cannot copy inside the system
+    // Whether the file is mounted over its name: -1 until asked.
+    mutable int mounted = -1;
     std::vector<char> formatted;  // fprintf's text before it is written
 };
 
@@ -376,7 +379,14 @@ void fhost_path(const Stream* s, char* buf, size_t size) {
 }
 
 bool same_file(const Stream* s, const ffblk* blk) {
-    return s && blk && s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino;
+    if (!s || !blk) return false;
+    if (s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino) return true;
+    // An entry known by the inode its directory lists may still be this
+    // file, mounted over the name: then a look at the entry tells.
+    if (!detail::listed_only(blk)) return false;
+    if (s->mounted < 0) s->mounted = detail::mounted(s->fd);
+    struct stat st;
+    return s->mounted && detail::entry_status(blk, st) && st.st_dev == s->stamp.dev && st.st_ino == s->stamp.ino;
 }
 
 FileStamp fstamp(const Stream* s) { return s ? s->stamp : FileStamp{}; }

@@ -25,11 +25,16 @@ dos::ffblk FFBLK[LEVELS];
 char TEST_FILE[PATH_SIZE];
 
 namespace {
+// Search reads of a file nothing but its name and identity before it opens
+// it: its status is then taken once, at its opening. Replace and Simulate
+// also look at its number of names (hard links) first.
+int files_status() { return SR == SR_SEARCH ? dos::FIND_STATUS_AT_OPEN : 0; }
+
 // The search of level 0: its path, a backslash unless the path is empty,
 // and "*.*".
 int start_level() {
     join_path(TEST_FILE, sizeof TEST_FILE, FBLK_PATH[BLK], "*.*");
-    return dos::findfirst(TEST_FILE, &FFBLK[BLK], dos::FA_DIREC);
+    return dos::findfirst(TEST_FILE, &FFBLK[BLK], dos::FA_DIREC | files_status());
 }
 
 // The search of a sub-directory, through the handle of its parent's search:
@@ -39,7 +44,7 @@ int start_level() {
 // that is gone.
 int start_sub_level() {
     join_path(TEST_FILE, sizeof TEST_FILE, FBLK_PATH[BLK], "*.*");
-    return dos::findfirst_in(&FFBLK[BLK - 1], "*.*", &FFBLK[BLK], dos::FA_DIREC);
+    return dos::findfirst_in(&FFBLK[BLK - 1], "*.*", &FFBLK[BLK], dos::FA_DIREC | files_status());
 }
 
 // A directory of the kernel's pseudo file systems (/proc, /sys and the like)

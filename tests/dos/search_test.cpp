@@ -177,6 +177,36 @@ TEST_F(DosSearch, RecordFields) {
     EXPECT_EQ(blk.ff_fsize, 0);
 }
 
+// A search that leaves a file's status to its opening returns the same
+// entries, in the same order, under the same names and with the same
+// identity; only the read-only bit, the size and the time are not taken.
+TEST_F(DosSearch, StatusAtOpenListsTheSameEntries) {
+    dos::ffblk full, listed;
+    int a = dos::findfirst("*.*", &full, FA_DIREC | FA_HIDDEN);
+    int b = dos::findfirst("*.*", &listed, FA_DIREC | FA_HIDDEN | dos::FIND_STATUS_AT_OPEN);
+    int files = 0;
+    for (; a == 0 && b == 0; a = dos::findnext(&full), b = dos::findnext(&listed)) {
+        SCOPED_TRACE(full.ff_name);
+        EXPECT_STREQ(listed.ff_name, full.ff_name);
+        EXPECT_EQ(listed.ff_dev, full.ff_dev);
+        EXPECT_EQ(listed.ff_ino, full.ff_ino);
+        if (full.ff_attrib & FA_DIREC) {
+            EXPECT_EQ(listed.ff_attrib, full.ff_attrib);
+            continue;
+        }
+        ++files;
+        EXPECT_EQ(listed.ff_attrib, full.ff_attrib & ~FA_RDONLY);
+        EXPECT_EQ(listed.ff_fsize, 0);
+        dos::Stream* s = dos::fopen_found(&listed, "rb");
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(dos::same_file(s, &full));
+        dos::fclose(s);
+    }
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(b, -1);
+    EXPECT_GE(files, 3);
+}
+
 TEST_F(DosSearch, SearchesStayIndependent) {
     // Searches at two levels, as the walk keeps them, interleaved.
     dos::ffblk top, sub;
@@ -219,15 +249,17 @@ TEST_F(DosSearch, EntersAndOpensTheVeryEntriesFound) {
         {"file removed", "A.TXT",
          [](const test::TempTree& t) { ASSERT_EQ(::unlink(t.host("a.txt").c_str()), 0); }, false},
     };
+    // The same when a file's status is left to its opening.
+    for (int status : {0, dos::FIND_STATUS_AT_OPEN})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (status ? ", status at open" : ""));
         test::TempTree t;
         t.write("a.txt", "12345");
         t.mkdir("sub");
         t.write("sub/in.txt", "in");
         t.mkdir("ro dir");
         dos::ffblk top, sub;
-        int r = dos::findfirst("*.*", &top, FA_DIREC);
+        int r = dos::findfirst("*.*", &top, FA_DIREC | status);
         while (r == 0 && std::string(top.ff_name) != c.entry) r = dos::findnext(&top);
         ASSERT_EQ(r, 0);
         c.change(t);
