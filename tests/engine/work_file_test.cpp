@@ -397,27 +397,23 @@ TEST_F(WorkFile, AFailureEndsTheAuditBlockWithItsLine) {
 TEST_F(WorkFile, AChangeDuringTheCopyBackIsReported) {
     const std::string text = lines("ABC and a line long enough to take its time\n", 200000);
     write_file("A.TXT", text);
-    const size_t old_size = text.size();
-    pid_t writer = -1;
+    const off_t old_size = off_t(text.size());
+    bool written = false;
     h.display.on_change = [&] {
-        if (writer != -1 || test::row_text(15, 0, 79).find("Updating: A.TXT") == std::string::npos) return;
-        writer = fork();
-        if (writer == 0) {
-            // Once the copy has begun (the file emptied and refilled past its
-            // first block), its start is written over.
-            struct stat st;
-            for (int i = 0; i < 20000000; ++i)
-                if (stat("A.TXT", &st) == 0 && st.st_size < off_t(old_size) && st.st_size >= 65536) break;
-            int fd = open("A.TXT", O_WRONLY);
-            bool ok = fd >= 0 && pwrite(fd, "CHANGED", 7, 0) == 7;
-            _exit(ok ? 0 : 1);
-        }
+        // Once the copy has begun (the file emptied and refilled past its
+        // first block: the box is told again after each block), its start
+        // is written over, as another program would.
+        struct stat st;
+        if (written || test::row_text(15, 0, 79).find("Updating: A.TXT") == std::string::npos ||
+            stat("A.TXT", &st) != 0 || st.st_size < 65536 || st.st_size >= old_size)
+            return;
+        int fd = open("A.TXT", O_WRONLY);
+        written = fd >= 0 && pwrite(fd, "CHANGED", 7, 0) == 7;
+        if (fd >= 0) close(fd);
     };
     int code = run_to_exit();
     h.display.on_change = nullptr;
-    int status = 0;
-    waitpid(writer, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(written);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "Changed during update, new content kept in DALK0001.SAV: A.TXT       "});
