@@ -16,11 +16,6 @@ namespace dos {
 
 namespace {
 
-int fail(int error) {
-    errno = error;
-    return -1;
-}
-
 // Links the file open as fd under name in dir, never replacing an entry:
 // through the descriptor itself where the process may (AT_EMPTY_PATH), else
 // through its entry in /proc, which works for any owner of the file.
@@ -70,11 +65,11 @@ int HeldFile::create(const char* name) {
     detail::Location at;
     detail::DosName form;
     if (detail::locate(name, at) != 0) return -1;
-    if (!detail::own_form(at.last, form)) return fail(ENOENT);
+    if (!detail::own_form(at.last, form)) return detail::fail(ENOENT);
     detail::HostFd dir(detail::open_no_links(at.dir.c_str(), O_RDONLY | O_DIRECTORY));
     if (!dir.ok()) return -1;
     std::shared_ptr<detail::Table> table;
-    if (detail::find_last(at, table)) return fail(EEXIST);  // another spelling of the name
+    if (detail::find_last(at, table)) return detail::fail(EEXIST);  // another spelling of the name
     int raw = openat(dir.get(), ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
     const bool unnamed = raw >= 0;
     if (!unnamed) raw = openat(dir.get(), form.text, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -108,7 +103,7 @@ int HeldFile::take_over(const char* name) {
     detail::HostFd fd(openat(dir.get(), e->real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) return fail(EACCES);
+    if (!S_ISREG(st.st_mode)) return detail::fail(EACCES);
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return -1;
     dev_ = st.st_dev;
     ino_ = st.st_ino;
@@ -131,7 +126,7 @@ int64_t HeldFile::size() const {
 }
 
 int HeldFile::empty() {
-    if (fd_ < 0) return fail(EBADF);
+    if (fd_ < 0) return detail::fail(EBADF);
     return ftruncate(fd_, 0);
 }
 
@@ -173,18 +168,18 @@ std::string HeldFile::content(size_t max) const {
 }
 
 int HeldFile::sync(bool with_name) {
-    if (fd_ < 0) return fail(EBADF);
+    if (fd_ < 0) return detail::fail(EBADF);
     if (fdatasync(fd_) != 0) return -1;
     return with_name ? fsync(dir_fd_) : 0;
 }
 
 int HeldFile::move_to(const char* to) {
-    if (fd_ < 0) return fail(EBADF);
+    if (fd_ < 0) return detail::fail(EBADF);
     detail::DosName form;
-    if (!detail::own_form(to, form)) return fail(ENOENT);
+    if (!detail::own_form(to, form)) return detail::fail(ENOENT);
     detail::Location at{dir_, std::string(form.view())};
     std::shared_ptr<detail::Table> table;
-    if (detail::find_last(at, table)) return fail(EEXIST);  // another spelling of the name
+    if (detail::find_last(at, table)) return detail::fail(EEXIST);  // another spelling of the name
     if (errno != ENOENT) return -1;
     if (link_open_file(fd_, dir_fd_, form.text) != 0) {
         if (errno == EEXIST || copy_open_file(fd_, dir_fd_, form.text) != 0) return -1;

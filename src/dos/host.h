@@ -1,6 +1,8 @@
 // Small helpers over the host's file system for the DOS file services.
 #pragma once
 
+#include <cerrno>
+
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -28,6 +30,12 @@ public:
 private:
     int fd_;
 };
+
+// Sets errno to error and gives -1, as a failed host call does.
+inline int fail(int error) {
+    errno = error;
+    return -1;
+}
 
 // open(2) that follows no symbolic link in any component of the path, so
 // that a link can neither be entered nor opened, whatever replaces what.

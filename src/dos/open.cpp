@@ -20,11 +20,6 @@ namespace dos {
 
 namespace {
 
-int fail(int error) {
-    errno = error;
-    return -1;
-}
-
 // A rewrite (a stamp expected) reads the file back through the same
 // descriptor and leaves emptying it to the caller (fempty).
 int open_flags(const detail::Mode& m, const FileStamp* expected) {
@@ -38,9 +33,9 @@ int open_flags(const detail::Mode& m, const FileStamp* expected) {
 int prepare(detail::HostFd& fd, const detail::Mode& m, const FileStamp* expected, struct stat& st,
             bool ready = false) {
     if (!fd.ok() || (!ready && fstat(fd.get(), &st) != 0)) return -1;
-    if (!S_ISREG(st.st_mode)) return fail(EACCES);
-    if (m.write && (st.st_mode & 0222) == 0) return fail(EACCES);
-    if (expected && detail::stamp_of(st) != *expected) return fail(EBUSY);
+    if (!S_ISREG(st.st_mode)) return detail::fail(EACCES);
+    if (m.write && (st.st_mode & 0222) == 0) return detail::fail(EACCES);
+    if (expected && detail::stamp_of(st) != *expected) return detail::fail(EBUSY);
     if (m.write && !m.append && !expected && ftruncate(fd.get(), 0) != 0) return -1;
     return fd.release();
 }
@@ -48,7 +43,7 @@ int prepare(detail::HostFd& fd, const detail::Mode& m, const FileStamp* expected
 // An existing entry, by its host path.
 int open_existing(const std::string& path, unsigned char type, const detail::Mode& m,
                   const FileStamp* expected, struct stat& st) {
-    if (type != DT_REG && type != DT_UNKNOWN) return fail(EACCES);
+    if (type != DT_REG && type != DT_UNKNOWN) return detail::fail(EACCES);
     detail::HostFd fd(detail::open_no_links(path.c_str(), open_flags(m, expected)));
     return prepare(fd, m, expected, st);
 }
@@ -58,12 +53,12 @@ int open_existing(const std::string& path, unsigned char type, const detail::Mod
 int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expected, struct stat& st) {
     const detail::DirEntry* e = detail::still_named(blk);
     if (!e) return -1;
-    if (e->type != DT_REG && e->type != DT_UNKNOWN) return fail(EACCES);
+    if (e->type != DT_REG && e->type != DT_UNKNOWN) return detail::fail(EACCES);
     detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.c_str(), open_flags(m, expected)));
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
     if ((st.st_dev != blk->ff_dev || st.st_ino != blk->ff_ino) &&
         !(blk->ff_search->listed_only && detail::mounted(fd.get())))
-        return fail(expected ? EBUSY : ENOENT);
+        return detail::fail(expected ? EBUSY : ENOENT);
     return prepare(fd, m, expected, st, true);
 }
 
@@ -71,7 +66,7 @@ int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expecte
 // ("wx") creates it readable by the user alone.
 int create(const detail::Location& at, const detail::Mode& m, struct stat& st) {
     detail::DosName form;
-    if (!detail::own_form(at.last, form)) return fail(ENOENT);
+    if (!detail::own_form(at.last, form)) return detail::fail(ENOENT);
     int flags = O_WRONLY | O_CREAT | O_EXCL | (m.append ? O_APPEND : 0);
     detail::HostFd fd(detail::open_no_links(detail::join(at.dir, form.view()).c_str(), flags,
                                             m.exclusive ? 0600 : 0666));
@@ -112,7 +107,7 @@ int open_file(const char* name, const detail::Mode& m, struct stat& st,
             e = nullptr;
         }
         if (e) return open_existing(detail::join(at.dir, e->real), e->type, m, expected, st);
-        if (!m.write || expected) return fail(ENOENT);
+        if (!m.write || expected) return detail::fail(ENOENT);
         int fd = create(at, m, st);
         if (fd >= 0 || errno != EEXIST || m.exclusive) return fd;
         detail::forget_table(at.dir);
@@ -120,50 +115,48 @@ int open_file(const char* name, const detail::Mode& m, struct stat& st,
     return -1;
 }
 
+bool any_mode(const detail::Mode&) { return true; }
+bool reading(const detail::Mode& m) { return !m.write; }
+bool rewriting(const detail::Mode& m) { return m.write && !m.append && !m.exclusive; }
+
+// A stream on the file that open gives for the parsed mode; EINVAL for a
+// mode that is not one of the caller's.
+template <class Open>
+Stream* open_stream(const char* mode, bool (*allowed)(const detail::Mode&), Open open) {
+    detail::Mode m;
+    if (!detail::parse_mode(mode, m) || !allowed(m)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    int fd = open(m, st);
+    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+}
+
 }  // namespace
 
 Stream* fopen(const char* name, const char* mode) {
-    detail::Mode m;
-    if (!detail::parse_mode(mode, m)) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    struct stat st;
-    int fd = open_file(name, m, st);
-    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+    return open_stream(mode, any_mode, [&](const detail::Mode& m, struct stat& st) {
+        return open_file(name, m, st);
+    });
 }
 
 Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp) {
-    detail::Mode m;
-    if (!detail::parse_mode(mode, m) || !m.write || m.append || m.exclusive) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    struct stat st;
-    int fd = open_file(name, m, st, &stamp);
-    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+    return open_stream(mode, rewriting, [&](const detail::Mode& m, struct stat& st) {
+        return open_file(name, m, st, &stamp);
+    });
 }
 
 Stream* fopen_found(const ffblk* blk, const char* mode) {
-    detail::Mode m;
-    if (!detail::parse_mode(mode, m) || m.write) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    struct stat st;
-    int fd = open_found(blk, m, nullptr, st);
-    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+    return open_stream(mode, reading, [&](const detail::Mode& m, struct stat& st) {
+        return open_found(blk, m, nullptr, st);
+    });
 }
 
 Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp) {
-    detail::Mode m;
-    if (!detail::parse_mode(mode, m) || !m.write || m.append || m.exclusive) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    struct stat st;
-    int fd = open_found(blk, m, &stamp, st);
-    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+    return open_stream(mode, rewriting, [&](const detail::Mode& m, struct stat& st) {
+        return open_found(blk, m, &stamp, st);
+    });
 }
 
 int _dos_open(const char* path, unsigned mode, int* handle) {
