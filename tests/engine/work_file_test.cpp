@@ -46,6 +46,13 @@ protected:
         AUDIT[0] = '\0';
         specs({"*.TXT"});
     }
+    // The disk fills up (a file size limit of 4 KiB) once the updating box
+    // for A.TXT shows, that is while A.TXT is copied back.
+    void fill_disk_when_updating(FileSizeLimit& disk) {
+        h.display.on_change = [&disk] {
+            if (test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) disk.limit(4096);
+        };
+    }
     // Lines of which every one changes and grows.
     static std::string lines(const char* text, int n) {
         std::string s;
@@ -144,9 +151,7 @@ TEST_F(WorkFile, AFailedCopyBackKeepsTheNewContent) {
     write_file("A.TXT", lines("ABC\n", 4000));
     write_file("DALK0001.SAV", "an earlier rescue\n");
     FileSizeLimit disk;
-    h.display.on_change = [&] {
-        if (test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) disk.limit(4096);
-    };
+    fill_disk_when_updating(disk);
     int code = run_to_exit();
     h.display.on_change = nullptr;
     EXPECT_EQ(code, 1);
@@ -223,7 +228,7 @@ TEST_F(WorkFile, TheCopyBackReadsTheWorkFileItWrote) {
 // running DALK holds (its lock taken) stays as it is; nothing is removed
 // when no .SAV name is free.
 TEST_F(WorkFile, LeftOverWorkFilesAreKeptAndTold) {
-    const std::string record = "DALK is rewriting a file\nDOS path: C:\\DOCS\\A.TXT\nReal path: /docs/a.txt\n";
+    const std::string record = "DALK is rewriting a file\nDOS path: C:\\DOCS\\A.TXT\nReal path: docs/a.txt\n";
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;  // laid before
@@ -378,9 +383,7 @@ TEST_F(WorkFile, AFailureEndsTheAuditBlockWithItsLine) {
     write_file("A.TXT", lines("ABC\n", 4000));
     SUMMARY = SUMMARY_NAMES;  // the audit trail stays within the size limit
     FileSizeLimit disk;
-    h.display.on_change = [&] {
-        if (test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) disk.limit(4096);
-    };
+    fill_disk_when_updating(disk);
     int code = run_to_exit();
     h.display.on_change = nullptr;
     EXPECT_EQ(code, 1);
