@@ -261,7 +261,15 @@ TEST(CursorShape, UsesTheTerminalsOwnSequences) {
         pty::Program p(o);
         ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
         p.send_key("Ins");
-        p.pump(100);
+        if (c.block) {
+            // The block shape follows the underline one; a loaded machine may take a while.
+            p.wait_until([&] {
+                size_t u = p.output().find(c.underline);
+                return u != std::string::npos && p.output().find(c.block, u) != std::string::npos;
+            });
+        } else {
+            p.pump(100);
+        }
         std::string before_exit = p.output();
         p.send_key("ESC");
         ASSERT_EQ(p.wait_exit(), 0);
