@@ -49,9 +49,12 @@ int open_existing(const std::string& path, unsigned char type, const detail::Mod
 }
 
 // The current entry of a search, through the directory handle it holds:
-// only the very file found (device and inode), while it bears its DOS name.
+// only the very file found (device and inode). Read, it is the file the
+// search named as it listed it; rewritten, only while it still bears that
+// DOS name (which needs a look at the directory).
 int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expected, struct stat& st) {
-    const detail::DirEntry* e = detail::still_named(blk);
+    const bool rewrite = m.write || expected;
+    const detail::DirEntry* e = rewrite ? detail::still_named(blk) : detail::found_entry(blk);
     if (!e) return -1;
     if (e->type != DT_REG && e->type != DT_UNKNOWN) return detail::fail(EACCES);
     detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.c_str(), open_flags(m, expected)));

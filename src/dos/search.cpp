@@ -188,6 +188,15 @@ std::string name_pattern(const char* names) {
 
 namespace detail {
 
+const DirEntry* found_entry(const ffblk* blk) {
+    const Search* s = blk->ff_search.get();
+    if (!s || s->current < 0 || s->table->entries[size_t(s->current)].gone) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return &s->table->entries[size_t(s->current)];
+}
+
 const DirEntry* still_named(const ffblk* blk) {
     Search* s = blk->ff_search.get();
     if (!s || s->current < 0) {

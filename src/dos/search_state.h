@@ -63,6 +63,10 @@ bool mounted(int fd);
 bool listed_only(const ffblk* blk);
 bool entry_status(const ffblk* blk, struct stat& st);
 
+// The search's current entry, unless this program has removed it; null
+// with errno ENOENT otherwise.
+const DirEntry* found_entry(const ffblk* blk);
+
 // The search's current entry when it still bears its DOS name in its
 // directory (read again only when the directory has changed since the last
 // look); null with errno ENOENT otherwise.
