@@ -188,6 +188,24 @@ Lines lines_in(char* begin, char* stop, size_t longest) {
         }
         if (!take(b.lf)) return r;
     }
+    // The last bytes, as the block that ends at stop, its bytes before p
+    // taken already; the byte after it is not looked at, so a CR at its
+    // very end counts as lone.
+    if (longest >= 63 && p < stop && stop - begin >= 64) {
+        const uint64_t fresh = ~uint64_t(0) << (p - (stop - 64));
+        p = stop - 64;
+        Block b = Blocks::at(p);
+        b.lf &= fresh;
+        b.cr &= fresh;
+        if (const uint64_t lone = b.cr & ~(b.lf >> 1)) {
+            r.crs = true;
+            take(b.lf & ((lone & -lone) - 1));
+        } else {
+            r.crs = r.crs || b.cr;
+            take(b.lf);
+        }
+        return r;
+    }
 #endif
     for (; p < stop; ++p) {
         if (*p == '\r') {
