@@ -17,6 +17,8 @@
 namespace dos {
 
 namespace {
+// 64 KiB a read: from files in memory, reads of 128 KiB and more were
+// measured several times slower per byte, smaller ones cost more calls.
 constexpr size_t buffer_size = 1 << 16;
 constexpr char ctrl_z = 0x1A;
 
