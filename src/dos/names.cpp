@@ -1,8 +1,11 @@
 #include "dos/names.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <bit>
+#include <charconv>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "dos/dos.h"
 
@@ -72,16 +75,16 @@ Basis basis_of(std::string_view real) {
 // The base cut so that "~N" fits in 8 characters, "~N", the extension.
 // Empty when N has more than 7 digits.
 DosName alias(const Basis& b, uint32_t n) {
-    char digits[12];
-    int d = std::snprintf(digits, sizeof digits, "%u", n);
+    char digits[10];
+    size_t d = size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
     DosName out;
     if (d > 7) return out;
-    size_t keep = std::min(b.base_len, size_t(7 - d));
+    size_t keep = std::min(b.base_len, 7 - d);
     std::memcpy(out.text, b.base, keep);
     size_t len = keep;
     out.text[len++] = '~';
-    std::memcpy(out.text + len, digits, size_t(d));
-    len += size_t(d);
+    std::memcpy(out.text + len, digits, d);
+    len += d;
     if (b.ext_len) {
         out.text[len++] = '.';
         std::memcpy(out.text + len, b.ext, b.ext_len);
@@ -92,29 +95,60 @@ DosName alias(const Basis& b, uint32_t n) {
     return out;
 }
 
+// The DOS names given so far in one directory, each with the index of its
+// entry: open addressing in room for every entry, made once, so that
+// giving a name allocates nothing.
+class GivenNames {
+public:
+    explicit GivenNames(size_t entries) : slots_(std::bit_ceil(2 * entries + 2)) {}
+
+    // Gives name to entry when no entry has it yet; otherwise false, with
+    // holder the entry that has it.
+    bool give(const DosName& name, uint32_t entry, uint32_t& holder) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(name.view()) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.name.empty()) {
+                s = {name, entry};
+                return true;
+            }
+            if (s.name.view() == name.view()) {
+                holder = s.entry;
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        DosName name;  // empty: free
+        uint32_t entry = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
 }  // namespace
 
-void assign_names(std::vector<DirEntry>& entries, NameIndex& index) {
-    index.clear();
-    index.reserve(entries.size());
+void assign_names(std::vector<DirEntry>& entries) {
+    GivenNames given(entries.size());
+    uint32_t holder;
     std::vector<uint32_t> need_alias;
     for (uint32_t i = 0; i < entries.size(); ++i) {
         DirEntry& e = entries[i];
         DosName form;
         if (own_form(e.real, form)) {
-            auto [it, fresh] = index.try_emplace(std::string(form.view()), i);
-            if (fresh) {
+            if (given.give(form, i, holder)) {
                 e.dos = form;
                 continue;
             }
-            entries[it->second].contested = true;
+            entries[holder].contested = true;
         }
         need_alias.push_back(i);
     }
     // Per stem (base and extension), the next number worth trying: every
     // smaller one is taken, and taken names are never given back here. This
     // keeps a directory in which thousands of names share a stem linear.
-    std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> next;
+    std::unordered_map<std::string, uint32_t> next;
     for (uint32_t i : need_alias) {
         Basis b = basis_of(entries[i].real);
         std::string stem(b.base, b.base_len);
@@ -124,7 +158,7 @@ void assign_names(std::vector<DirEntry>& entries, NameIndex& index) {
         for (;;) {
             DosName cand = alias(b, n++);
             if (cand.empty()) break;  // the numbers are used up: no DOS name
-            if (index.try_emplace(std::string(cand.view()), i).second) {
+            if (given.give(cand, i, holder)) {
                 entries[i].dos = cand;
                 break;
             }

@@ -133,7 +133,7 @@ int step(ffblk* blk) {
             s.listed_only = true;
             return 0;
         }
-        if (fstatat(s.dirfd, e.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
+        if (fstatat(s.dirfd, e.real.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
         uint8_t a = attributes(st, e.real);
         if (!wanted(a, s.attrib)) continue;
         fill(blk, e.dos.view(), st, a);
@@ -237,7 +237,7 @@ bool listed_only(const ffblk* blk) { return blk->ff_search && blk->ff_search->li
 bool entry_status(const ffblk* blk, struct stat& st) {
     const Search* s = blk->ff_search.get();
     return s && s->current >= 0 &&
-           fstatat(s->dirfd, s->table->entries[size_t(s->current)].real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+           fstatat(s->dirfd, s->table->entries[size_t(s->current)].real.data(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace detail
@@ -245,7 +245,7 @@ bool entry_status(const ffblk* blk, struct stat& st) {
 const char* ff_real(const ffblk* blk) {
     const Search* s = blk->ff_search.get();
     if (!s) return "";
-    return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.c_str();
+    return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.data();
 }
 
 int findfirst(const char* pattern, ffblk* blk, int attrib) {
@@ -264,7 +264,7 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
     const detail::DirEntry* e = detail::still_named(parent);
     if (!e) return -1;
     const Search& up = *parent->ff_search;
-    detail::HostFd fd(detail::open_at(up.dirfd, e->real.c_str(), O_RDONLY | O_DIRECTORY));
+    detail::HostFd fd(detail::open_at(up.dirfd, e->real.data(), O_RDONLY | O_DIRECTORY));
     if (!fd.ok()) {
         errno = ENOENT;  // gone, or something else stands under the name now
         return -1;
