@@ -176,8 +176,6 @@ void handle_file() {
     char* name = FFBLK[BLK].ff_name;
     kit::STRSETSZ(name, 12);
     blank_file_counts();
-    CNT_CHG = 0;
-    CNT_PRO = 0;
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "report/panel.h"
 #include "shared/run_state.h"
 
 namespace dalk {
@@ -83,7 +84,8 @@ void write_audit_detail(const char* as_read, size_t read_len, const char* as_cha
         n += len;
     };
     add("     [", 6);
-    add(CNT_PRO_S, strnlen(CNT_PRO_S, sizeof CNT_PRO_S));
+    const char* number = records_searched_text();
+    add(number, strnlen(number, sizeof CNT_PRO_S));
     if (SR == SR_SEARCH) add("] ", 2);
     else add("] From: ", 8);
     dos::fwrite_text(head, n, LOG);
