@@ -188,10 +188,13 @@ struct FileStamp {
 FileStamp fstamp(const Stream* s);
 // Opens the current entry of the search in blk, a file, as fopen opens a
 // file for reading ("r", "rb"): through the directory handle the search
-// holds and the entry's real name, only when the entry still bears its DOS
-// name and the file opened is the very file found (device and inode); else
-// null with errno set (ENOENT when another file stands there now).
-Stream* fopen_found(const ffblk* blk, const char* mode);
+// holds and the entry's real name, only when the file opened is the very
+// file found (device and inode) and, with still_named (a file that is to
+// be rewritten), while the entry still bears its DOS name (a look at the
+// directory); else null with errno set (ENOENT when another file stands
+// there now). Without still_named the file is the one the search listed
+// under that name, though a name added beside it may since have moved it.
+Stream* fopen_found(const ffblk* blk, const char* mode, bool still_named);
 // frewrite of the current entry of the search in blk, reached the same way
 // (not emptied yet either).
 Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp);

@@ -49,12 +49,11 @@ int open_existing(const std::string& path, unsigned char type, const detail::Mod
 }
 
 // The current entry of a search, through the directory handle it holds:
-// only the very file found (device and inode). Read, it is the file the
-// search named as it listed it; rewritten, only while it still bears that
-// DOS name (which needs a look at the directory).
-int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expected, struct stat& st) {
-    const bool rewrite = m.write || expected;
-    const detail::DirEntry* e = rewrite ? detail::still_named(blk) : detail::found_entry(blk);
+// only the very file found (device and inode), and with still_named only
+// while it bears its DOS name.
+int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expected, bool still_named,
+               struct stat& st) {
+    const detail::DirEntry* e = still_named ? detail::still_named(blk) : detail::found_entry(blk);
     if (!e) return -1;
     if (e->type != DT_REG && e->type != DT_UNKNOWN) return detail::fail(EACCES);
     detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.data(), open_flags(m, expected)));
@@ -150,15 +149,15 @@ Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp) {
     });
 }
 
-Stream* fopen_found(const ffblk* blk, const char* mode) {
+Stream* fopen_found(const ffblk* blk, const char* mode, bool still_named) {
     return open_stream(mode, reading, [&](const detail::Mode& m, struct stat& st) {
-        return open_found(blk, m, nullptr, st);
+        return open_found(blk, m, nullptr, still_named, st);
     });
 }
 
 Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp) {
     return open_stream(mode, rewriting, [&](const detail::Mode& m, struct stat& st) {
-        return open_found(blk, m, &stamp, st);
+        return open_found(blk, m, &stamp, true, st);
     });
 }
 

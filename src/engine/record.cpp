@@ -43,8 +43,8 @@ void write_record_end(const char* text, size_t n, bool crlf) {
     }
 }
 
-// The record in SVE, zero-terminated, as the binary test and the audit
-// trail take it; a record read in place is copied there.
+// The record in SVE, zero-terminated, as the binary test takes it; a
+// record read in place is copied there.
 const char* record_in_sve(const char* record, size_t n) {
     if (record != SVE) {
         std::memcpy(SVE, record, n);
@@ -54,12 +54,11 @@ const char* record_in_sve(const char* record, size_t n) {
 }
 
 // A NUL ends a record's text for the search and the audit trail, the bytes
-// after it are still written: the length of the text, the record put in
-// SVE. Asked only of a record with an occurrence, which is rare.
-size_t text_in_sve(const char* record, size_t n) {
-    record_in_sve(record, n);
-    const char* nul = static_cast<const char*>(std::memchr(SVE, '\0', n));
-    return nul ? static_cast<size_t>(nul - SVE) : n;
+// after it are still written: the length of the text. Asked only of a
+// record with an occurrence.
+size_t text_length(const char* record, size_t n) {
+    const char* nul = static_cast<const char*>(std::memchr(record, '\0', n));
+    return nul ? static_cast<size_t>(nul - record) : n;
 }
 
 // In Replace mode the work file is made at a file's first changed record,
@@ -78,29 +77,31 @@ void start_work_file(long upto) {
     }
 }
 
-// A record with an occurrence, held in SVE (and, changed, in BFR): the
-// file's name in the audit trail before its first one, counted, logged.
-void note_changed() {
+// A record with an occurrence, its text as read and (but in Search) as
+// changed: the file's name in the audit trail before its first one,
+// counted, logged.
+void note_changed(const char* as_read, size_t read_len, const char* as_changed = nullptr,
+                  size_t changed_len = 0) {
     if (FIRST_FILE == 1 && LOG_OPEN == 1) {
         FIRST_FILE = 0;
         write_audit_file_line();
     }
     count_record_changed();
-    write_audit_detail(SVE, BFR);
+    write_audit_detail(as_read, read_len, as_changed, changed_len);
 }
 
 // Search shows nothing of a changed record (its audit trail takes the
-// record as read), so whether the record's text holds the string is all
-// it needs to know: nothing is replaced.
+// record as read, where it lies), so whether the record's text holds the
+// string is all it needs to know: nothing is replaced or copied.
 void search_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
     const bool folded = CSE[0] != 'Y';
     auto find = [&](const char* from, const char* end) {
         return folded ? change.find_folded(from, end) : change.find_exact(from, end);
     };
     if (!reader.holds() && !find(record, record + n)) return;
-    size_t text_len = text_in_sve(record, n);
-    if (text_len < n && !find(SVE, SVE + text_len)) return;
-    note_changed();
+    size_t text_len = text_length(record, n);
+    if (text_len < n && !find(record, record + text_len)) return;
+    note_changed(record, text_len);
 }
 
 // One record of n characters (in SVE, or in place in the stream's buffer):
@@ -120,12 +121,11 @@ void process_record(const Change& change, const RecordReader& reader, const char
     size_t text_len = n;
     char* end = replace(record, n, change, BFR);
     if (end) {
-        text_len = text_in_sve(record, n);
-        record = SVE;
-        if (text_len < n) end = replace(SVE, text_len, change, BFR);
+        text_len = text_length(record, n);
+        if (text_len < n) end = replace(record, text_len, change, BFR);
     }
     if (end && SR == SR_REPLACE && !OUT) start_work_file(reader.start());
-    if (end) note_changed();
+    if (end) note_changed(record, text_len, BFR, size_t(end - BFR));
     if (!OUT) return;  // not Replace, or no change in the file yet
     if (!end) {
         write_record_end(record, n, crlf);
@@ -136,7 +136,7 @@ void process_record(const Change& change, const RecordReader& reader, const char
         return;
     }
     write_to_work_file(BFR, end - BFR);
-    write_record_end(SVE + text_len, n - text_len, crlf);
+    write_record_end(record + text_len, n - text_len, crlf);
 }
 // The records up to the next one that may hold an occurrence, taken at
 // once: counted and shown once, and written to the work file when there is
@@ -176,14 +176,14 @@ void handle_file() {
     char* name = FFBLK[BLK].ff_name;
     kit::STRSETSZ(name, 12);
     blank_file_counts();
-    CNT_CHG = 0;
-    CNT_PRO = 0;
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
 
     // With line ends kept the file is read as bytes: CR and Ctrl-Z are
-    // ordinary characters of its records.
-    IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r");
+    // ordinary characters of its records. A file that may be rewritten is
+    // opened only while its DOS name still stands for it; one that is only
+    // read is the file found, under the name it was found by.
+    IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r", SR == SR_REPLACE);
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     FIRST_FILE = 1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "report/panel.h"
 #include "shared/run_state.h"
 
 namespace dalk {
@@ -68,11 +69,11 @@ void write_audit_file_line() {
     if (SUMMARY == SUMMARY_DETAIL) dos::fprintf(LOG, "\n");
 }
 
-// The records go through fputs, not through the format, so that a record
-// of any length is written whole. The detail lines are written in pieces,
-// which gives the bytes of "     [%s] " and "     [%s] From: " without
-// formatting anything: they are written for every changed record.
-void write_audit_detail(const char* as_read, const char* as_changed) {
+// The records are written as they are, not through the format, so that a
+// record of any length is written whole. The detail lines are written in
+// pieces, which gives the bytes of "     [%s] " and "     [%s] From: "
+// without formatting anything: they are written for every changed record.
+void write_audit_detail(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len) {
     if (LOG_OPEN != 1 || SUMMARY != SUMMARY_DETAIL) return;
     // The number and the text before the record, written at once: in a
     // file where most lines change, this line is written for each record.
@@ -83,14 +84,15 @@ void write_audit_detail(const char* as_read, const char* as_changed) {
         n += len;
     };
     add("     [", 6);
-    add(CNT_PRO_S, strnlen(CNT_PRO_S, sizeof CNT_PRO_S));
+    const char* number = records_searched_text();
+    add(number, strnlen(number, sizeof CNT_PRO_S));
     if (SR == SR_SEARCH) add("] ", 2);
     else add("] From: ", 8);
     dos::fwrite_text(head, n, LOG);
-    dos::fputs(as_read, LOG);
+    dos::fwrite_text(as_read, read_len, LOG);
     if (SR == SR_SEARCH) return;
     dos::fputs("                  To: ", LOG);
-    dos::fputs(as_changed, LOG);
+    dos::fwrite_text(as_changed, changed_len, LOG);
 }
 
 }  // namespace dalk

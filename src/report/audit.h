@@ -6,6 +6,8 @@
 // are not tested: a full disk loses the text and the run goes on.
 #pragma once
 
+#include <cstddef>
+
 namespace dalk {
 
 // Opens the audit trail that AUDIT names, for appending (created when
@@ -28,7 +30,8 @@ void write_audit_same_file(const char* name, const char* first);
 void write_audit_stop(const char* message, const char* file, bool file_emptied);
 // A changed record's lines: in Search mode the record as read; in Replace
 // and Simulate modes the record as read and as changed. Each line is ended
-// by the record's own LF.
-void write_audit_detail(const char* as_read, const char* as_changed);
+// by the record's own LF. The texts are given with their lengths (neither
+// holds a NUL); as_changed is not looked at in Search mode.
+void write_audit_detail(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len);
 
 }  // namespace dalk

@@ -197,7 +197,7 @@ TEST_F(DosSearch, StatusAtOpenListsTheSameEntries) {
         ++files;
         EXPECT_EQ(listed.ff_attrib, full.ff_attrib & ~FA_RDONLY);
         EXPECT_EQ(listed.ff_fsize, 0);
-        dos::Stream* s = dos::fopen_found(&listed, "rb");
+        dos::Stream* s = dos::fopen_found(&listed, "rb", true);
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(dos::same_file(s, &full));
         dos::fclose(s);
@@ -223,13 +223,15 @@ TEST_F(DosSearch, SearchesStayIndependent) {
 
 // What a search found is entered and opened through the directory's handle:
 // the very entry found, while its DOS name still stands for it; a name that
-// has come to stand for something else, or nothing, fails with ENOENT.
+// has come to stand for something else, or nothing, fails with ENOENT. A
+// file opened only to be read is the very file found, under whatever name.
 TEST_F(DosSearch, EntersAndOpensTheVeryEntriesFound) {
     struct Case {
         const char* name;
         const char* entry;  // the DOS name found in the top directory
         void (*change)(const test::TempTree&);
         bool still_there;
+        bool read_as_found = still_there;  // opened without still_named
     } cases[] = {
         {"unchanged", "SUB", [](const test::TempTree&) {}, true},
         {"renamed away", "SUB",
@@ -248,6 +250,8 @@ TEST_F(DosSearch, EntersAndOpensTheVeryEntriesFound) {
          }, false},
         {"file removed", "A.TXT",
          [](const test::TempTree& t) { ASSERT_EQ(::unlink(t.host("a.txt").c_str()), 0); }, false},
+        {"file alias moved", "LONGNA~1.TXT", [](const test::TempTree& t) { t.write("longname1.txt", "1"); },
+         false, true},
     };
     // The same when a file's status is left to its opening.
     for (int status : {0, dos::FIND_STATUS_AT_OPEN})
@@ -258,6 +262,7 @@ TEST_F(DosSearch, EntersAndOpensTheVeryEntriesFound) {
         t.mkdir("sub");
         t.write("sub/in.txt", "in");
         t.mkdir("ro dir");
+        t.write("longname2.txt", "2");
         dos::ffblk top, sub;
         int r = dos::findfirst("*.*", &top, FA_DIREC | status);
         while (r == 0 && std::string(top.ff_name) != c.entry) r = dos::findnext(&top);
@@ -271,9 +276,11 @@ TEST_F(DosSearch, EntersAndOpensTheVeryEntriesFound) {
                 EXPECT_STREQ(sub.ff_name, "IN.TXT");
             }
         } else {
-            dos::Stream* s = dos::fopen_found(&top, "rb");
-            EXPECT_EQ(s != nullptr, c.still_there);
-            if (s) dos::fclose(s);
+            for (bool still_named : {true, false}) {
+                dos::Stream* s = dos::fopen_found(&top, "rb", still_named);
+                EXPECT_EQ(s != nullptr, still_named ? c.still_there : c.read_as_found) << still_named;
+                if (s) dos::fclose(s);
+            }
         }
         if (!c.still_there) {
             EXPECT_EQ(errno, ENOENT);
@@ -304,7 +311,7 @@ TEST_F(DosSearch, RewritesOnlyTheFileFoundAsItWasRead) {
         t.write("a.txt", "12345");
         dos::ffblk blk;
         ASSERT_EQ(dos::findfirst("A.TXT", &blk, 0), 0);
-        dos::Stream* in = dos::fopen_found(&blk, "rb");
+        dos::Stream* in = dos::fopen_found(&blk, "rb", true);
         ASSERT_NE(in, nullptr);
         dos::FileStamp stamp = dos::fstamp(in);
         dos::fclose(in);

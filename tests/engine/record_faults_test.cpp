@@ -316,6 +316,17 @@ TEST_F(AliasesMove, BeforeAFileIsOpenedItsNameIsGone) {
     expect_only_the_first_rewritten();
 }
 
+// A search only reads: the file found is read, under the name it was found by.
+TEST_F(AliasesMove, InSearchTheFileFoundIsReadUnderTheNameItWasFoundBy) {
+    SR = SR_SEARCH;
+    polls.at_poll = [&] {
+        if (at_walk_poll("LONGNA~2.TXT") && !fs::exists("LONG/longname0.txt")) add_a_name_that_sorts_first();
+    };
+    EXPECT_EQ(run_to_exit(), -1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_EQ(TOT_FIL, 3);
+}
+
 TEST_F(AliasesMove, WhileAFileIsReadItsNameIsNotRewritten) {
     polls.at_poll = [&] {
         if (at_record_poll("LONG\\LONGNA~2.TXT", 2) && !fs::exists("LONG/longname0.txt"))
