@@ -4,8 +4,6 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 
 #include "dos/dos.h"
 
@@ -95,34 +93,40 @@ DosName alias(const Basis& b, uint32_t n) {
     return out;
 }
 
-// The DOS names given so far in one directory, each with the index of its
-// entry: open addressing in room for every entry, made once, so that
-// giving a name allocates nothing.
-class GivenNames {
-public:
-    explicit GivenNames(size_t entries) : slots_(std::bit_ceil(2 * entries + 2)) {}
+// The base and extension an alias is made of, as one key ("BASE.EXT").
+DosName stem_of(const Basis& b) {
+    DosName stem;
+    std::memcpy(stem.text, b.base, b.base_len);
+    stem.text[b.base_len] = '.';
+    std::memcpy(stem.text + b.base_len + 1, b.ext, b.ext_len);
+    stem.len = uint8_t(b.base_len + 1 + b.ext_len);
+    return stem;
+}
 
-    // Gives name to entry when no entry has it yet; otherwise false, with
-    // holder the entry that has it.
-    bool give(const DosName& name, uint32_t entry, uint32_t& holder) {
+// Names of up to 12 characters, each with a number, for one reading of a
+// directory: open addressing in room made once for a known count of names,
+// so that adding one allocates nothing.
+class NameMap {
+public:
+    explicit NameMap(size_t names) : slots_(std::bit_ceil(2 * names + 2)) {}
+
+    // The number of name, which is fresh when name is new; whether it is.
+    std::pair<uint32_t&, bool> try_emplace(const DosName& name, uint32_t fresh) {
         const size_t mask = slots_.size() - 1;
         for (size_t i = std::hash<std::string_view>{}(name.view()) & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
             if (s.name.empty()) {
-                s = {name, entry};
-                return true;
+                s = {name, fresh};
+                return {s.number, true};
             }
-            if (s.name.view() == name.view()) {
-                holder = s.entry;
-                return false;
-            }
+            if (s.name.view() == name.view()) return {s.number, false};
         }
     }
 
 private:
     struct Slot {
         DosName name;  // empty: free
-        uint32_t entry = 0;
+        uint32_t number = 0;
     };
     std::vector<Slot> slots_;
 };
@@ -130,14 +134,14 @@ private:
 }  // namespace
 
 void assign_names(std::vector<DirEntry>& entries) {
-    GivenNames given(entries.size());
-    uint32_t holder;
+    NameMap given(entries.size());  // DOS name -> its entry
     std::vector<uint32_t> need_alias;
     for (uint32_t i = 0; i < entries.size(); ++i) {
         DirEntry& e = entries[i];
         DosName form;
         if (own_form(e.real, form)) {
-            if (given.give(form, i, holder)) {
+            auto [holder, fresh] = given.try_emplace(form, i);
+            if (fresh) {
                 e.dos = form;
                 continue;
             }
@@ -145,20 +149,17 @@ void assign_names(std::vector<DirEntry>& entries) {
         }
         need_alias.push_back(i);
     }
-    // Per stem (base and extension), the next number worth trying: every
-    // smaller one is taken, and taken names are never given back here. This
-    // keeps a directory in which thousands of names share a stem linear.
-    std::unordered_map<std::string, uint32_t> next;
+    // Per stem, the next number worth trying: every smaller one is taken,
+    // and taken names are never given back here. This keeps a directory in
+    // which thousands of names share a stem linear.
+    NameMap next(need_alias.size());
     for (uint32_t i : need_alias) {
         Basis b = basis_of(entries[i].real);
-        std::string stem(b.base, b.base_len);
-        stem.push_back('.');
-        stem.append(b.ext, b.ext_len);
-        uint32_t& n = next.try_emplace(std::move(stem), 1).first->second;
+        uint32_t& n = next.try_emplace(stem_of(b), 1).first;
         for (;;) {
             DosName cand = alias(b, n++);
             if (cand.empty()) break;  // the numbers are used up: no DOS name
-            if (given.give(cand, i, holder)) {
+            if (given.try_emplace(cand, i).second) {
                 entries[i].dos = cand;
                 break;
             }

@@ -162,9 +162,12 @@ int start(ffblk* blk, int fd, std::shared_ptr<detail::Table> table, std::string 
         if (detail::matches(want, detail::layout("."))) s->dots |= 1;
         if (detail::matches(want, detail::layout(".."))) s->dots |= 2;
     }
+    // "*.*" and the like take every name: no name needs its layout then.
+    const bool every_name = std::count(std::begin(want.pos), std::end(want.pos), '?') == sizeof want.pos;
     const auto& entries = s->table->entries;
+    s->order.reserve(every_name ? entries.size() : 0);
     for (uint32_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].gone && detail::matches(want, detail::layout(entries[i].dos.view())))
+        if (!entries[i].gone && (every_name || detail::matches(want, detail::layout(entries[i].dos.view()))))
             s->order.push_back(i);
     auto by_name = [&](uint32_t a, uint32_t b) { return entries[a].dos.view() < entries[b].dos.view(); };
     if (!std::is_sorted(s->order.begin(), s->order.end(), by_name))
