@@ -1,6 +1,7 @@
 #include "report/audit.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "report/panel.h"
 #include "shared/run_state.h"
@@ -84,15 +85,16 @@ void write_audit_detail(const char* as_read, size_t read_len, const char* as_cha
         n += len;
     };
     add("     [", 6);
-    const char* number = records_searched_text();
-    add(number, strnlen(number, sizeof CNT_PRO_S));
+    const std::string_view number = records_searched_text();
+    add(number.data(), number.size());
     if (SR == SR_SEARCH) add("] ", 2);
     else add("] From: ", 8);
-    dos::fwrite_text(head, n, LOG);
-    dos::fwrite_text(as_read, read_len, LOG);
+    // A record is a line: an LF can only be its last character.
+    dos::fwrite_line(head, n, LOG);
+    dos::fwrite_line(as_read, read_len, LOG);
     if (SR == SR_SEARCH) return;
-    dos::fputs("                  To: ", LOG);
-    dos::fwrite_text(as_changed, changed_len, LOG);
+    dos::fwrite_line("                  To: ", 22, LOG);
+    dos::fwrite_text(as_changed, changed_len, LOG);  // the new string may hold an LF
 }
 
 }  // namespace dalk
