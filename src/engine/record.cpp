@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
@@ -138,6 +139,19 @@ void process_record(const Change& change, const RecordReader& reader, const char
     write_to_work_file(BFR, end - BFR);
     write_record_end(record + text_len, n - text_len, crlf);
 }
+// The run's search and new strings, prepared once for as long as they stay
+// as they are (a run), not again for every file.
+const Change& prepared_change() {
+    static char from[sizeof S_FROM], to[sizeof S_TO];
+    static std::optional<Change> change;
+    if (!change || std::strcmp(from, S_FROM) != 0 || std::strcmp(to, S_TO) != 0) {
+        std::memcpy(from, S_FROM, sizeof from);
+        std::memcpy(to, S_TO, sizeof to);
+        change.emplace(S_FROM, S_TO);
+    }
+    return *change;
+}
+
 // The records up to the next one that may hold an occurrence, taken at
 // once: counted and shown once, and written to the work file when there is
 // one. False when there are none.
@@ -187,7 +201,7 @@ void handle_file() {
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     FIRST_FILE = 1;
-    const Change change(S_FROM, S_TO);
+    const Change& change = prepared_change();
     // Most lines hold no occurrence: the reader finds the few that may once
     // per buffer, and the others are never searched.
     RecordReader reader(IN, SVE, BYTES_READ, KEEP_ENDS == 1);
