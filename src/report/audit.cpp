@@ -74,7 +74,8 @@ void write_audit_file_line() {
 // record of any length is written whole. The detail lines are written in
 // pieces, which gives the bytes of "     [%s] " and "     [%s] From: "
 // without formatting anything: they are written for every changed record.
-void write_audit_detail(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len) {
+void write_audit_detail(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len,
+                        bool changed_is_line) {
     if (LOG_OPEN != 1 || SUMMARY != SUMMARY_DETAIL) return;
     // The number and the text before the record, written at once: in a
     // file where most lines change, this line is written for each record.
@@ -94,7 +95,10 @@ void write_audit_detail(const char* as_read, size_t read_len, const char* as_cha
     dos::fwrite_line(as_read, read_len, LOG);
     if (SR == SR_SEARCH) return;
     dos::fwrite_line("                  To: ", 22, LOG);
-    dos::fwrite_text(as_changed, changed_len, LOG);  // the new string may hold an LF
+    if (changed_is_line)
+        dos::fwrite_line(as_changed, changed_len, LOG);
+    else
+        dos::fwrite_text(as_changed, changed_len, LOG);
 }
 
 }  // namespace dalk
