@@ -33,13 +33,17 @@ public:
     // record (the audit trail's detail lines).
     const char* text() {
         if (count_ == synced_) return text_;
-        if (synced_ != 0 && count_ == synced_ + 1 && synced_ < 99999999)
+        if (synced_ != 0 && count_ == synced_ + 1 && synced_ < 99999999) {
             advance();
-        else
+        } else {
             format_count(count_, text_);
+            digits_ = 8;
+            while (digits_ > 0 && text_[digits_ - 1] == ' ') --digits_;
+        }
         synced_ = count_;
         return text_;
     }
+
 
     // Writes the cell if its count changed since it was last written.
     void paint() {
@@ -49,11 +53,9 @@ public:
     }
 
 private:
-    // Adds one to the decimal text (8 columns, the digits first, at most 8).
+    // Adds one to the decimal text (the digits first, fewer than 8).
     void advance() {
-        int d = 7;
-        while (text_[d] == ' ') --d;
-        const int digits = d + 1;
+        int d = digits_ - 1;
         while (d >= 0 && text_[d] == '9') text_[d--] = '0';
         if (d >= 0) {
             ++text_[d];
@@ -61,13 +63,14 @@ private:
         }
         // 9...9 becomes 10...0, one digit longer.
         text_[0] = '1';
-        text_[digits] = '0';
+        text_[digits_++] = '0';
     }
 
     int row_, col_;
     const int64_t& count_;
     char* text_;
     int64_t synced_ = 0;   // the count the text holds (0: none)
+    int digits_ = 0;       // and its number of digits
     int64_t painted_ = 0;  // the count the cell shows (0: blank)
 };
 
@@ -202,6 +205,6 @@ void count_record_changed() {
     changed();
 }
 
-const char* records_searched_text() { return records_cell.text(); }
+std::string_view records_searched_text() { return {records_cell.text(), 8}; }
 
 }  // namespace dalk

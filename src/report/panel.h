@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace dalk {
 
@@ -30,8 +31,8 @@ void count_records_searched(int64_t records);
 // After each changed record: the file's and the run's records changed, and
 // at the file's first changed record the run's files changed.
 void count_record_changed();
-// The run's records searched so far as the panel shows them (CNT_PRO_S),
-// for the audit trail.
-const char* records_searched_text();
+// The run's records searched so far as the panel shows them (CNT_PRO_S,
+// its 8 characters), for the audit trail.
+std::string_view records_searched_text();
 
 }  // namespace dalk
