@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +13,25 @@
 
 namespace dos::detail {
 
+size_t Table::position(std::string_view dos) const {
+    auto end_listed = entries.begin() + ptrdiff_t(listed);
+    auto it = std::lower_bound(entries.begin(), end_listed, dos,
+                               [](const DirEntry& e, std::string_view d) { return e.dos.view() < d; });
+    if (it == end_listed || it->dos.view() != dos)
+        it = std::find_if(end_listed, entries.end(), [&](const DirEntry& e) { return e.dos.view() == dos; });
+    return size_t(it - entries.begin());
+}
+
 const DirEntry* Table::find(std::string_view dos) const {
-    auto it = index.find(dos);
-    if (it == index.end()) return nullptr;
-    const DirEntry& e = entries[it->second];
-    return e.gone ? nullptr : &e;
+    size_t at = position(dos);
+    return at == entries.size() || entries[at].gone ? nullptr : &entries[at];
+}
+
+std::string_view Table::keep_name(std::string_view name) {
+    char* kept = names.emplace_back(std::make_unique_for_overwrite<char[]>(name.size() + 1)).get();
+    std::memcpy(kept, name.data(), name.size());
+    kept[name.size()] = 0;
+    return {kept, name.size()};
 }
 
 namespace {
@@ -55,23 +70,28 @@ bool read_table(int fd, Table& t) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
+        // The names of one reading side by side in one block (the reading's
+        // size is room enough for them and their NULs).
+        char* kept = t.names.emplace_back(std::make_unique_for_overwrite<char[]>(size_t(n))).get();
         for (ssize_t off = 0; off < n;) {
             auto* d = reinterpret_cast<dirent64*>(buf + off);
             off += d->d_reclen;
             std::string_view name(d->d_name);
             if (name == "." || name == "..") continue;
-            t.entries.push_back(DirEntry{std::string(name), {}, d->d_type, false, false, d->d_ino});
+            std::memcpy(kept, name.data(), name.size() + 1);
+            t.entries.push_back(DirEntry{{kept, name.size()}, {}, d->d_type, false, false, d->d_ino});
+            kept += name.size() + 1;
         }
     }
 
     std::sort(t.entries.begin(), t.entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.real < b.real; });
-    assign_names(t.entries, t.index);
+    assign_names(t.entries);
     std::erase_if(t.entries, [](const DirEntry& e) { return e.dos.empty(); });
     std::sort(t.entries.begin(), t.entries.end(), [](const DirEntry& a, const DirEntry& b) {
         return a.dos.view() < b.dos.view();
     });
-    for (uint32_t i = 0; i < t.entries.size(); ++i) t.index.find(t.entries[i].dos.view())->second = i;
+    t.listed = t.entries.size();
     return true;
 }
 
@@ -167,26 +187,26 @@ const DirEntry* find_entry(const std::string& dir, std::string_view dos,
 void note_created(const std::string& dir, std::string_view real, const DosName& form) {
     Table* t = updated(dir);
     if (!t) return;
-    auto it = t->index.find(form.view());
-    if (it == t->index.end()) {
-        t->index.emplace(std::string(form.view()), uint32_t(t->entries.size()));
-        t->entries.push_back(DirEntry{std::string(real), form, DT_REG});
-    } else {
-        DirEntry& e = t->entries[it->second];
-        if (!e.gone) {  // not the free name it was a moment ago
-            forget_table(dir);
-            return;
-        }
-        e = DirEntry{std::string(real), form, DT_REG};
+    size_t at = t->position(form.view());
+    if (at == t->entries.size()) {
+        t->entries.push_back(DirEntry{t->keep_name(real), form, DT_REG});
+        return;
     }
+    DirEntry& e = t->entries[at];
+    if (!e.gone) {  // not the free name it was a moment ago
+        forget_table(dir);
+        return;
+    }
+    // A work file comes and goes under one name: its name is kept once.
+    e = DirEntry{e.real == real ? e.real : t->keep_name(real), form, DT_REG};
 }
 
 void note_removed(const std::string& dir, std::string_view dos) {
     Table* t = updated(dir);
     if (!t) return;
-    auto it = t->index.find(dos);
+    size_t at = t->position(dos);
     DosName own;
-    DirEntry* e = it == t->index.end() ? nullptr : &t->entries[it->second];
+    DirEntry* e = at == t->entries.size() ? nullptr : &t->entries[at];
     // Only the removal of a name that held its own form, that nobody else
     // wanted and that no alias could want (no '~') leaves every other DOS
     // name as a fresh reading would give it.

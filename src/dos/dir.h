@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 #include "dos/names.h"
@@ -20,13 +21,21 @@ struct Table {
     // later change in that tick would leave its time stamps as they are: the
     // table is read again when next used.
     bool racy = false;
-    // Sorted by DOS name when read; entries this program creates later are
-    // appended (or revive a gone entry of the same name).
+    // Sorted by DOS name as read: the first `listed`. Entries this program
+    // creates later follow them (or revive a gone entry of the same name).
     std::vector<DirEntry> entries;
-    NameIndex index;
+    size_t listed = 0;
+    // Where the entries' real names are kept, each followed by a NUL: the
+    // names the directory listed, and each name added since.
+    std::vector<std::unique_ptr<char[]>> names;
 
-    // The live entry of that DOS name (upper case, no trailing blanks).
+    // The index of the entry of that DOS name (upper case, no trailing
+    // blanks), gone or not; entries.size() when there is none.
+    size_t position(std::string_view dos) const;
+    // The live entry of that DOS name.
     const DirEntry* find(std::string_view dos) const;
+    // A copy of name kept here.
+    std::string_view keep_name(std::string_view name);
 };
 
 // The table of the host directory dir (a real path without symbolic links):

@@ -152,6 +152,9 @@ int fputs(const char* text, Stream* s);
 // Writes exactly n bytes of text (LF written as CR-LF in text mode): 0 or
 // EOF.
 int fwrite_text(const char* text, size_t n, Stream* s);
+// The same for a line: n bytes of which none but the last may be an LF,
+// written without looking for others.
+int fwrite_line(const char* text, size_t n, Stream* s);
 // The number of characters formatted, or EOF.
 int fprintf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Closes: 0, or EOF when any write to the stream failed (flushing what was

@@ -22,7 +22,7 @@ HostFd dir_fd(const std::string& dir) { return HostFd(open_no_links(dir.c_str(),
 int remove_entry(const Location& at, const DirEntry& e, bool regular_only) {
     HostFd dir = dir_fd(at.dir);
     struct stat st;
-    if (!dir.ok() || fstatat(dir.get(), e.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!dir.ok() || fstatat(dir.get(), e.real.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)) {
         errno = EACCES;
         return -1;
@@ -32,7 +32,7 @@ int remove_entry(const Location& at, const DirEntry& e, bool regular_only) {
         return -1;
     }
     DosName dos = e.dos;
-    if (unlinkat(dir.get(), e.real.c_str(), 0) != 0) return -1;
+    if (unlinkat(dir.get(), e.real.data(), 0) != 0) return -1;
     note_removed(at.dir, dos.view());
     return 0;
 }
@@ -66,7 +66,7 @@ int rename(const char* from, const char* to) {
     }
     detail::HostFd a = detail::dir_fd(src.dir), b = detail::dir_fd(dst.dir);
     if (!a.ok() || !b.ok()) return -1;
-    if (renameat2(a.get(), e->real.c_str(), b.get(), form.text, RENAME_NOREPLACE) != 0) {
+    if (renameat2(a.get(), e->real.data(), b.get(), form.text, RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) errno = EACCES;
         return -1;
     }

@@ -100,7 +100,7 @@ int HeldFile::take_over(const char* name) {
     if (!e) return -1;
     detail::HostFd dir(detail::open_no_links(at.dir.c_str(), O_RDONLY | O_DIRECTORY));
     if (!dir.ok()) return -1;
-    detail::HostFd fd(openat(dir.get(), e->real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    detail::HostFd fd(openat(dir.get(), e->real.data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) return detail::fail(EACCES);

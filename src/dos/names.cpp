@@ -1,7 +1,8 @@
 #include "dos/names.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <bit>
+#include <charconv>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -72,16 +73,16 @@ Basis basis_of(std::string_view real) {
 // The base cut so that "~N" fits in 8 characters, "~N", the extension.
 // Empty when N has more than 7 digits.
 DosName alias(const Basis& b, uint32_t n) {
-    char digits[12];
-    int d = std::snprintf(digits, sizeof digits, "%u", n);
+    char digits[10];
+    size_t d = size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
     DosName out;
     if (d > 7) return out;
-    size_t keep = std::min(b.base_len, size_t(7 - d));
+    size_t keep = std::min(b.base_len, 7 - d);
     std::memcpy(out.text, b.base, keep);
     size_t len = keep;
     out.text[len++] = '~';
-    std::memcpy(out.text + len, digits, size_t(d));
-    len += size_t(d);
+    std::memcpy(out.text + len, digits, d);
+    len += d;
     if (b.ext_len) {
         out.text[len++] = '.';
         std::memcpy(out.text + len, b.ext, b.ext_len);
@@ -92,39 +93,73 @@ DosName alias(const Basis& b, uint32_t n) {
     return out;
 }
 
+// The base and extension an alias is made of, as one key ("BASE.EXT").
+DosName stem_of(const Basis& b) {
+    DosName stem;
+    std::memcpy(stem.text, b.base, b.base_len);
+    stem.text[b.base_len] = '.';
+    std::memcpy(stem.text + b.base_len + 1, b.ext, b.ext_len);
+    stem.len = uint8_t(b.base_len + 1 + b.ext_len);
+    return stem;
+}
+
+// Names of up to 12 characters, each with a number, for one reading of a
+// directory: open addressing in room made once for a known count of names,
+// so that adding one allocates nothing.
+class NameMap {
+public:
+    explicit NameMap(size_t names) : slots_(std::bit_ceil(2 * names + 2)) {}
+
+    // The number of name, which is fresh when name is new; whether it is.
+    std::pair<uint32_t&, bool> try_emplace(const DosName& name, uint32_t fresh) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(name.view()) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.name.empty()) {
+                s = {name, fresh};
+                return {s.number, true};
+            }
+            if (s.name.view() == name.view()) return {s.number, false};
+        }
+    }
+
+private:
+    struct Slot {
+        DosName name;  // empty: free
+        uint32_t number = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
 }  // namespace
 
-void assign_names(std::vector<DirEntry>& entries, NameIndex& index) {
-    index.clear();
-    index.reserve(entries.size());
+void assign_names(std::vector<DirEntry>& entries) {
+    NameMap given(entries.size());  // DOS name -> its entry
     std::vector<uint32_t> need_alias;
     for (uint32_t i = 0; i < entries.size(); ++i) {
         DirEntry& e = entries[i];
         DosName form;
         if (own_form(e.real, form)) {
-            auto [it, fresh] = index.try_emplace(std::string(form.view()), i);
+            auto [holder, fresh] = given.try_emplace(form, i);
             if (fresh) {
                 e.dos = form;
                 continue;
             }
-            entries[it->second].contested = true;
+            entries[holder].contested = true;
         }
         need_alias.push_back(i);
     }
-    // Per stem (base and extension), the next number worth trying: every
-    // smaller one is taken, and taken names are never given back here. This
-    // keeps a directory in which thousands of names share a stem linear.
-    std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> next;
+    // Per stem, the next number worth trying: every smaller one is taken,
+    // and taken names are never given back here. This keeps a directory in
+    // which thousands of names share a stem linear.
+    NameMap next(need_alias.size());
     for (uint32_t i : need_alias) {
         Basis b = basis_of(entries[i].real);
-        std::string stem(b.base, b.base_len);
-        stem.push_back('.');
-        stem.append(b.ext, b.ext_len);
-        uint32_t& n = next.try_emplace(std::move(stem), 1).first->second;
+        uint32_t& n = next.try_emplace(stem_of(b), 1).first;
         for (;;) {
             DosName cand = alias(b, n++);
             if (cand.empty()) break;  // the numbers are used up: no DOS name
-            if (index.try_emplace(std::string(cand.view()), i).second) {
+            if (given.try_emplace(cand, i).second) {
                 entries[i].dos = cand;
                 break;
             }

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ascii/ascii.h"
@@ -33,7 +31,9 @@ bool own_form(std::string_view name, DosName& out);
 
 // One entry of a host directory as the DOS view keeps it.
 struct DirEntry {
-    std::string real;       // the host's name
+    // The host's name. Its owner (the directory's table) keeps it followed
+    // by a NUL, so that real.data() can be handed to the host as it is.
+    std::string_view real;
     DosName dos;            // empty when no alias can be formed
     unsigned char type;     // DT_* of the host entry
     bool contested = false; // another real name folds to this entry's own form
@@ -41,19 +41,11 @@ struct DirEntry {
     uint64_t ino = 0;       // the inode the directory lists; 0 when not known
 };
 
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-// DOS name -> index of its entry.
-using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
-
 // Gives every entry its DOS name. The entries are sorted by real name
 // (byte-wise); a name with an own form keeps it unless a smaller real name
 // took that form first; every other entry, in the same order, receives the
-// alias with the smallest free number of its stem. Records every DOS name
-// given in index.
-void assign_names(std::vector<DirEntry>& entries, NameIndex& index);
+// alias with the smallest free number of its stem.
+void assign_names(std::vector<DirEntry>& entries);
 
 // A name or a pattern laid out as 8 name and 3 extension positions, blank
 // padded; the extension is what follows the last dot. In a pattern '*' fills

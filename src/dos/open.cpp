@@ -56,7 +56,7 @@ int open_found(const ffblk* blk, const detail::Mode& m, const FileStamp* expecte
     const detail::DirEntry* e = still_named ? detail::still_named(blk) : detail::found_entry(blk);
     if (!e) return -1;
     if (e->type != DT_REG && e->type != DT_UNKNOWN) return detail::fail(EACCES);
-    detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.c_str(), open_flags(m, expected)));
+    detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.data(), open_flags(m, expected)));
     if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
     if ((st.st_dev != blk->ff_dev || st.st_ino != blk->ff_ino) &&
         !(blk->ff_search->listed_only && detail::mounted(fd.get())))

@@ -133,7 +133,7 @@ int step(ffblk* blk) {
             s.listed_only = true;
             return 0;
         }
-        if (fstatat(s.dirfd, e.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
+        if (fstatat(s.dirfd, e.real.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
         uint8_t a = attributes(st, e.real);
         if (!wanted(a, s.attrib)) continue;
         fill(blk, e.dos.view(), st, a);
@@ -162,9 +162,12 @@ int start(ffblk* blk, int fd, std::shared_ptr<detail::Table> table, std::string 
         if (detail::matches(want, detail::layout("."))) s->dots |= 1;
         if (detail::matches(want, detail::layout(".."))) s->dots |= 2;
     }
+    // "*.*" and the like take every name: no name needs its layout then.
+    const bool every_name = std::count(std::begin(want.pos), std::end(want.pos), '?') == sizeof want.pos;
     const auto& entries = s->table->entries;
+    s->order.reserve(every_name ? entries.size() : 0);
     for (uint32_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].gone && detail::matches(want, detail::layout(entries[i].dos.view())))
+        if (!entries[i].gone && (every_name || detail::matches(want, detail::layout(entries[i].dos.view()))))
             s->order.push_back(i);
     auto by_name = [&](uint32_t a, uint32_t b) { return entries[a].dos.view() < entries[b].dos.view(); };
     if (!std::is_sorted(s->order.begin(), s->order.end(), by_name))
@@ -237,7 +240,7 @@ bool listed_only(const ffblk* blk) { return blk->ff_search && blk->ff_search->li
 bool entry_status(const ffblk* blk, struct stat& st) {
     const Search* s = blk->ff_search.get();
     return s && s->current >= 0 &&
-           fstatat(s->dirfd, s->table->entries[size_t(s->current)].real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+           fstatat(s->dirfd, s->table->entries[size_t(s->current)].real.data(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace detail
@@ -245,7 +248,7 @@ bool entry_status(const ffblk* blk, struct stat& st) {
 const char* ff_real(const ffblk* blk) {
     const Search* s = blk->ff_search.get();
     if (!s) return "";
-    return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.c_str();
+    return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.data();
 }
 
 int findfirst(const char* pattern, ffblk* blk, int attrib) {
@@ -264,7 +267,7 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
     const detail::DirEntry* e = detail::still_named(parent);
     if (!e) return -1;
     const Search& up = *parent->ff_search;
-    detail::HostFd fd(detail::open_at(up.dirfd, e->real.c_str(), O_RDONLY | O_DIRECTORY));
+    detail::HostFd fd(detail::open_at(up.dirfd, e->real.data(), O_RDONLY | O_DIRECTORY));
     if (!fd.ok()) {
         errno = ENOENT;  // gone, or something else stands under the name now
         return -1;

@@ -239,6 +239,12 @@ int fwrite_text(const char* text, size_t n, Stream* s) {
     return 0;
 }
 
+int fwrite_line(const char* text, size_t n, Stream* s) {
+    if (!s || !s->mode.write || s->failed) return EOF;
+    if (!s->mode.text || n == 0 || text[n - 1] != '\n') return put(s, text, n) ? 0 : EOF;
+    return put(s, text, n - 1) && put(s, "\r\n", 2) ? 0 : EOF;
+}
+
 int fputs(const char* text, Stream* s) { return fwrite_text(text, std::strlen(text), s); }
 
 int fprintf(Stream* s, const char* format, ...) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
@@ -27,20 +28,42 @@ int16_t ERROR_FOUND;
 dos::FileStamp READ_STAMP;
 
 namespace {
-void write_to_work_file(const char* text, size_t n) {
-    if (n && dos::fwrite_text(text, n, OUT) < 0) fail("Write to new work file failed");
+// A line (no LF but perhaps its last byte: a record, as read or changed by
+// a new string without LF) is written without a search for others.
+void write_to_work_file(const char* text, size_t n, bool line) {
+    if (n && (line ? dos::fwrite_line(text, n, OUT) : dos::fwrite_text(text, n, OUT)) < 0)
+        fail("Write to new work file failed");
 }
 
 // The last piece of a record, which holds its LF if it has one: with
 // crlf (line ends kept, and the record was read with a CR-LF pair) the LF
 // is written as the pair again.
-void write_record_end(const char* text, size_t n, bool crlf) {
+void write_record_end(const char* text, size_t n, bool crlf, bool line = true) {
     if (crlf && n && text[n - 1] == '\n') {
-        write_to_work_file(text, n - 1);
-        write_to_work_file("\r\n", 2);
+        write_to_work_file(text, n - 1, line);
+        write_to_work_file("\r\n", 2, false);
     } else {
-        write_to_work_file(text, n);
+        write_to_work_file(text, n, line);
     }
+}
+
+// The run's search and new strings, prepared once for as long as they stay
+// as they are (a run), not again for every file; and whether a changed
+// record is a line (the new string holds no LF).
+struct Prepared {
+    Change change;
+    bool changed_is_line;
+};
+
+const Prepared& prepared() {
+    static char from[sizeof S_FROM], to[sizeof S_TO];
+    static std::optional<Prepared> made;
+    if (!made || std::strcmp(from, S_FROM) != 0 || std::strcmp(to, S_TO) != 0) {
+        std::memcpy(from, S_FROM, sizeof from);
+        std::memcpy(to, S_TO, sizeof to);
+        made.emplace(Prepared{Change(S_FROM, S_TO), std::strchr(S_TO, '\n') == nullptr});
+    }
+    return *made;
 }
 
 // The record in SVE, zero-terminated, as the binary test takes it; a
@@ -73,7 +96,8 @@ void start_work_file(long upto) {
         long n = dos::fpread(IN, bytes, std::min(sizeof bytes, size_t(upto - at)), at);
         if (n <= 0) fail_on("Unable to read:", PATH_FILE);
         at += n;
-        write_to_work_file(bytes, KEEP_ENDS ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes));
+        write_to_work_file(bytes, KEEP_ENDS ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes),
+                           false);
     }
 }
 
@@ -81,13 +105,13 @@ void start_work_file(long upto) {
 // changed: the file's name in the audit trail before its first one,
 // counted, logged.
 void note_changed(const char* as_read, size_t read_len, const char* as_changed = nullptr,
-                  size_t changed_len = 0) {
+                  size_t changed_len = 0, bool changed_is_line = true) {
     if (FIRST_FILE == 1 && LOG_OPEN == 1) {
         FIRST_FILE = 0;
         write_audit_file_line();
     }
     count_record_changed();
-    write_audit_detail(as_read, read_len, as_changed, changed_len);
+    write_audit_detail(as_read, read_len, as_changed, changed_len, changed_is_line);
 }
 
 // Search shows nothing of a changed record (its audit trail takes the
@@ -106,7 +130,8 @@ void search_record(const Change& change, const RecordReader& reader, const char*
 
 // One record of n characters (in SVE, or in place in the stream's buffer):
 // replaced, counted, logged and, in Replace mode, written to the work file.
-void process_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
+void process_record(const Prepared& prepared, const RecordReader& reader, const char* record, size_t n) {
+    const Change& change = prepared.change;
     const bool crlf = KEEP_ENDS && reader.ended_crlf();
     // Most records hold no occurrence, and the search run ahead knows it.
     if (!reader.may_hold()) {
@@ -125,17 +150,17 @@ void process_record(const Change& change, const RecordReader& reader, const char
         if (text_len < n) end = replace(record, text_len, change, BFR);
     }
     if (end && SR == SR_REPLACE && !OUT) start_work_file(reader.start());
-    if (end) note_changed(record, text_len, BFR, size_t(end - BFR));
+    if (end) note_changed(record, text_len, BFR, size_t(end - BFR), prepared.changed_is_line);
     if (!OUT) return;  // not Replace, or no change in the file yet
     if (!end) {
         write_record_end(record, n, crlf);
         return;
     }
     if (text_len == n) {
-        write_record_end(BFR, end - BFR, crlf);
+        write_record_end(BFR, end - BFR, crlf, prepared.changed_is_line);
         return;
     }
-    write_to_work_file(BFR, end - BFR);
+    write_to_work_file(BFR, end - BFR, prepared.changed_is_line);
     write_record_end(record + text_len, n - text_len, crlf);
 }
 // The records up to the next one that may hold an occurrence, taken at
@@ -147,7 +172,7 @@ bool take_span(RecordReader& reader) {
     long records = reader.take_span(OUT != nullptr, &text, &bytes);
     if (records == 0) return false;
     count_records_searched(records);
-    if (OUT) write_to_work_file(text, bytes);
+    if (OUT) write_to_work_file(text, bytes, false);
     return true;
 }
 }  // namespace
@@ -176,8 +201,6 @@ void handle_file() {
     char* name = FFBLK[BLK].ff_name;
     kit::STRSETSZ(name, 12);
     blank_file_counts();
-    CNT_CHG = 0;
-    CNT_PRO = 0;
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
 
@@ -189,7 +212,8 @@ void handle_file() {
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     FIRST_FILE = 1;
-    const Change change(S_FROM, S_TO);
+    const Prepared& run = prepared();
+    const Change& change = run.change;
     // Most lines hold no occurrence: the reader finds the few that may once
     // per buffer, and the others are never searched.
     RecordReader reader(IN, SVE, BYTES_READ, KEEP_ENDS == 1);
@@ -218,7 +242,7 @@ void handle_file() {
             check_for_binary();
             if (ERROR_FOUND) return;
         }
-        process_record(change, reader, record, static_cast<size_t>(n));
+        process_record(run, reader, record, static_cast<size_t>(n));
     }
 
     close_stream(IN);

@@ -22,7 +22,24 @@ void notify_display() {
     if (current_display) current_display->changed();
 }
 
+bool deferred_stale = false;
+namespace {
+CellWriter deferred_writer = nullptr;
+}
+
+void set_deferred_writer(CellWriter writer) {
+    deferred_writer = writer;
+    deferred_stale = false;
+}
+
+void write_deferred_cells() {
+    if (!deferred_stale || !deferred_writer) return;
+    deferred_stale = false;
+    deferred_writer();
+}
+
 void screen_show() {
+    write_deferred_cells();
     if (current_display) current_display->show();
 }
 

@@ -72,6 +72,18 @@ inline void screen_changed() {
     changes_unnoticed = 0;
     notify_display();
 }
+// Cells kept up to date only when they are about to be seen (a run's
+// counts change with every record, and are seen at most at the display's
+// refresh rate): their writer registers the function that writes them and
+// marks them stale as they change; the kit has them written before a window
+// opens and after one closes, and a display before it shows the grid. The
+// writer may leave them stale (when a window stands over them).
+using CellWriter = void (*)();
+void set_deferred_writer(CellWriter writer);
+extern bool deferred_stale;
+inline void cells_stale() { deferred_stale = true; }
+void write_deferred_cells();
+
 // Make the display show the grid now.
 void screen_show();
 // Make the display sound its bell.

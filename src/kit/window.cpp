@@ -144,6 +144,7 @@ int window_count() { return static_cast<int>(stack.size()); }
 
 WINDOW WOPEN(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr) {
     if (!valid_style(btype)) return 0;
+    write_deferred_cells();  // what the new window saves and covers is current
     int b = btype == 5 ? 0 : 1;
     if (erow - b < srow || ecol - b < scol) return 0;
     if (srow < 0 || scol < 0 || erow >= ROWS || ecol >= COLS) return 0;
@@ -201,6 +202,7 @@ int WCLOSE() {
         place_cursor_of(*below);
         if (below->help != 0) set_help_category(below->help);
     }
+    write_deferred_cells();  // what the closed window stood over, made current
     screen_changed();
     return 0;
 }
@@ -365,6 +367,7 @@ void reset_kit() {
     restore_hot_keys(HotKeys{});
     drop_form();
     drop_menu();
+    set_deferred_writer(nullptr);
 }
 
 }  // namespace kit

@@ -1,7 +1,9 @@
 #include "report/audit.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "report/panel.h"
 #include "shared/run_state.h"
 
 namespace dalk {
@@ -72,7 +74,8 @@ void write_audit_file_line() {
 // record of any length is written whole. The detail lines are written in
 // pieces, which gives the bytes of "     [%s] " and "     [%s] From: "
 // without formatting anything: they are written for every changed record.
-void write_audit_detail(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len) {
+void write_audit_detail(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len,
+                        bool changed_is_line) {
     if (LOG_OPEN != 1 || SUMMARY != SUMMARY_DETAIL) return;
     // The number and the text before the record, written at once: in a
     // file where most lines change, this line is written for each record.
@@ -83,14 +86,19 @@ void write_audit_detail(const char* as_read, size_t read_len, const char* as_cha
         n += len;
     };
     add("     [", 6);
-    add(CNT_PRO_S, strnlen(CNT_PRO_S, sizeof CNT_PRO_S));
+    const std::string_view number = records_searched_text();
+    add(number.data(), number.size());
     if (SR == SR_SEARCH) add("] ", 2);
     else add("] From: ", 8);
-    dos::fwrite_text(head, n, LOG);
-    dos::fwrite_text(as_read, read_len, LOG);
+    // A record is a line: an LF can only be its last character.
+    dos::fwrite_line(head, n, LOG);
+    dos::fwrite_line(as_read, read_len, LOG);
     if (SR == SR_SEARCH) return;
-    dos::fputs("                  To: ", LOG);
-    dos::fwrite_text(as_changed, changed_len, LOG);
+    dos::fwrite_line("                  To: ", 22, LOG);
+    if (changed_is_line)
+        dos::fwrite_line(as_changed, changed_len, LOG);
+    else
+        dos::fwrite_text(as_changed, changed_len, LOG);
 }
 
 }  // namespace dalk

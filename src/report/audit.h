@@ -31,7 +31,9 @@ void write_audit_stop(const char* message, const char* file, bool file_emptied);
 // A changed record's lines: in Search mode the record as read; in Replace
 // and Simulate modes the record as read and as changed. Each line is ended
 // by the record's own LF. The texts are given with their lengths (neither
-// holds a NUL); as_changed is not looked at in Search mode.
-void write_audit_detail(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len);
+// holds a NUL); as_changed is not looked at in Search mode, and holds no LF
+// but perhaps its last byte when changed_is_line.
+void write_audit_detail(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len,
+                        bool changed_is_line);
 
 }  // namespace dalk

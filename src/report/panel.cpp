@@ -12,83 +12,110 @@ constexpr int ATTR = 23;
 constexpr int VALUE_COL = 25;
 constexpr int TOTAL_COL = 69;
 constexpr int FILE_ROW = 15, FILES_ROW = 16, RECORDS_ROW = 17, CHANGED_ROW = 18;
+constexpr int FILE_WIDTH = 78 - VALUE_COL + 1;
 
-// One value cell of the panel and the count it shows. A count that rose by
-// one since it was shown has its text advanced in place, and only the
-// characters that changed are written: the cell then holds exactly what
-// formatting the count and writing all 8 columns would give, at a fraction
-// of the cost, which matters because two counts change with every record.
+// One value cell of the panel, the count it shows and the count's text. The
+// counts change with every record but are seen only when the screen is
+// shown: counting marks the panel stale, and the cells are written when it
+// is painted (see paint). A count shows as its text, 0 as a blank cell (a
+// count is never 0 once it has been counted).
 class CountCell {
 public:
-    CountCell(int row, int col) : row_(row), col_(col) {}
+    CountCell(int row, int col, const int64_t& count, char* text)
+        : row_(row), col_(col), count_(count), text_(text) {}
 
-    // The cell is blank (or shows something else): the next count is
-    // formatted and written whole.
-    void forget() { next_ = 0; }
+    // The cell is blank (or shows something else), its text unknown.
+    void forget() { painted_ = synced_ = 0; }
 
-    // Nine times in ten only the units digit changes: that path is kept
-    // small enough to be inlined where the records are counted.
-    void show(int64_t value, char* text) {
-        if (value == next_ && text[0] != '\0' && text[digits_ - 1] != '9') {
-            shown(value);
-            kit::WPRINTC(row_, col_ + digits_ - 1, ATTR, static_cast<uint8_t>(++text[digits_ - 1]));
-            return;
+    // The text, brought up to the count. A count that rose by one since the
+    // text was made has it advanced in place: nine times in ten only the
+    // units digit changes, which matters where the text is needed for every
+    // record (the audit trail's detail lines).
+    const char* text() {
+        if (count_ == synced_) return text_;
+        if (synced_ != 0 && count_ == synced_ + 1 && synced_ < 99999999) {
+            advance();
+        } else {
+            format_count(count_, text_);
+            digits_ = 8;
+            while (digits_ > 0 && text_[digits_ - 1] == ' ') --digits_;
         }
-        show_more(value, text);
+        synced_ = count_;
+        return text_;
+    }
+
+
+    // Writes the cell if its count changed since it was last written.
+    void paint() {
+        if (count_ == painted_) return;
+        painted_ = count_;
+        kit::WPRINTS(row_, col_, ATTR, count_ == 0 ? "        " : text());
     }
 
 private:
-    // Kept out of line, so that the common path above stays small where it
-    // is inlined (measured: the whole run is some 7% slower otherwise).
-    [[gnu::noinline]] void show_more(int64_t value, char* text) {
-        if (value == next_ && text[0] != '\0') {
-            // A carry: the digits that changed, from the first one on.
-            for (int i = advance(text); i < digits_; ++i)
-                kit::WPRINTC(row_, col_ + i, ATTR, static_cast<uint8_t>(text[i]));
-        } else {
-            format_count(value, text);
-            digits_ = static_cast<int>(strnlen(text, 8));
-            while (digits_ > 0 && text[digits_ - 1] == ' ') --digits_;
-            kit::WPRINTS(row_, col_, ATTR, text);
-        }
-        shown(value);
-    }
-
-    // A count of more than 8 digits is always formatted whole.
-    void shown(int64_t value) { next_ = value < 99999999 ? value + 1 : 0; }
-
-    // Adds one to the decimal text; the first position that changed.
-    int advance(char* text) {
+    // Adds one to the decimal text (the digits first, fewer than 8).
+    void advance() {
         int d = digits_ - 1;
-        while (d >= 0 && text[d] == '9') text[d--] = '0';
+        while (d >= 0 && text_[d] == '9') text_[d--] = '0';
         if (d >= 0) {
-            ++text[d];
-            return d;
+            ++text_[d];
+            return;
         }
-        // 9...9 becomes 10...0, one digit longer (at most 8: see show).
-        text[0] = '1';
-        text[digits_++] = '0';
-        return 0;
+        // 9...9 becomes 10...0, one digit longer.
+        text_[0] = '1';
+        text_[digits_++] = '0';
     }
 
     int row_, col_;
-    // The count whose showing only advances the text (0: none; a count is
-    // never 0 when it is shown), and the digits the text shows.
-    int64_t next_ = 0;
-    int digits_ = 0;
+    const int64_t& count_;
+    char* text_;
+    int64_t synced_ = 0;   // the count the text holds (0: none)
+    int digits_ = 0;       // and its number of digits
+    int64_t painted_ = 0;  // the count the cell shows (0: blank)
 };
 
-CountCell files_cell(FILES_ROW, VALUE_COL), records_cell(RECORDS_ROW, VALUE_COL),
-    changed_cell(CHANGED_ROW, VALUE_COL), total_files_cell(FILES_ROW, TOTAL_COL),
-    total_records_cell(RECORDS_ROW, TOTAL_COL), total_changed_cell(CHANGED_ROW, TOTAL_COL);
-
-// The run totals share the display text TOT_DSP; each keeps its own text,
-// copied into TOT_DSP as it is shown.
+// The run totals each keep their own text; TOT_DSP holds a copy of the
+// one that changed last.
 char total_files_text[9], total_records_text[9], total_changed_text[9];
 
-void show_total(CountCell& cell, int64_t value, char* text) {
-    cell.show(value, text);
-    std::memcpy(TOT_DSP, text, 9);
+CountCell files_cell(FILES_ROW, VALUE_COL, CNT_FND, CNT_FND_S), records_cell(RECORDS_ROW, VALUE_COL, CNT_PRO, CNT_PRO_S),
+    changed_cell(CHANGED_ROW, VALUE_COL, CNT_CHG, CNT_CHG_S),
+    total_files_cell(FILES_ROW, TOTAL_COL, TOT_FIL, total_files_text),
+    total_records_cell(RECORDS_ROW, TOTAL_COL, TOT_PRO, total_records_text),
+    total_changed_cell(CHANGED_ROW, TOTAL_COL, TOT_CHG, total_changed_text);
+CountCell* const cells[] = {&files_cell, &records_cell, &changed_cell,
+                            &total_files_cell, &total_records_cell, &total_changed_cell};
+CountCell* last_total = nullptr;
+
+// The current file's name as shown: PATH_FILE when it was last named, cut
+// before the frame's rule in column 79 and filled out with blanks, so that
+// a long name leaves nothing behind and never overwrites the rule.
+char current_file[FILE_WIDTH + 1];
+bool current_file_stale = false;
+
+// The window the panel was drawn in, where its cells are written.
+kit::WINDOW panel_window = 0;
+
+// Writes the cells whose values changed since they were last written, while
+// the panel's window is the active one (a box over it leaves them stale
+// until it closes).
+void paint() {
+    const kit::Window* w = kit::active_window();
+    if (!w || w->handle != panel_window) {
+        kit::cells_stale();
+        return;
+    }
+    if (current_file_stale) {
+        current_file_stale = false;
+        kit::WPRINTS(FILE_ROW, VALUE_COL, ATTR, current_file);
+    }
+    for (CountCell* c : cells) c->paint();
+    if (last_total) std::memcpy(TOT_DSP, last_total->text(), 9);
+}
+
+void changed() {
+    kit::cells_stale();
+    kit::screen_changed();
 }
 }  // namespace
 
@@ -127,49 +154,57 @@ void draw_panel_labels() {
         text[n] = '\0';
         kit::WPRINTS(l.row, l.col, ATTR, text);
     }
-    for (CountCell* c : {&files_cell, &records_cell, &changed_cell, &total_files_cell,
-                         &total_records_cell, &total_changed_cell})
-        c->forget();
+    for (CountCell* c : cells) c->forget();
+    last_total = nullptr;
+    current_file_stale = false;
+    const kit::Window* w = kit::active_window();
+    panel_window = w ? w->handle : 0;
+    kit::set_deferred_writer(paint);
 }
 
-void count_file_searched() { files_cell.show(++CNT_FND, CNT_FND_S); }
+void count_file_searched() {
+    ++CNT_FND;
+    changed();
+}
 
 void blank_file_counts() {
-    kit::WPRINTS(RECORDS_ROW, VALUE_COL, ATTR, "         ");
-    kit::WPRINTS(CHANGED_ROW, VALUE_COL, ATTR, "         ");
-    records_cell.forget();
-    changed_cell.forget();
+    CNT_PRO = CNT_CHG = 0;
+    changed();
 }
 
-// The current file's cell runs from column 25 to 78, up to the frame's
-// rule in column 79: it is blanked whole and a longer name is cut there, so
-// that a long name leaves nothing behind and never overwrites the rule.
 void show_current_file() {
-    constexpr int WIDTH = 78 - VALUE_COL + 1;
-    char shown[WIDTH + 1];
-    std::memset(shown, ' ', WIDTH);
-    shown[WIDTH] = '\0';
-    kit::WPRINTS(FILE_ROW, VALUE_COL, ATTR, shown);
-    std::memcpy(shown, PATH_FILE, strnlen(PATH_FILE, WIDTH));
-    kit::WPRINTS(FILE_ROW, VALUE_COL, ATTR, shown);
+    std::memset(current_file, ' ', FILE_WIDTH);
+    current_file[FILE_WIDTH] = '\0';
+    std::memcpy(current_file, PATH_FILE, strnlen(PATH_FILE, FILE_WIDTH));
+    current_file_stale = true;
+    changed();
 }
 
 void count_record_searched() {
-    records_cell.show(++CNT_PRO, CNT_PRO_S);
-    show_total(total_records_cell, ++TOT_PRO, total_records_text);
+    ++CNT_PRO;
+    ++TOT_PRO;
+    last_total = &total_records_cell;
+    changed();
 }
 
 void count_records_searched(int64_t records) {
     CNT_PRO += records;
     TOT_PRO += records;
-    records_cell.show(CNT_PRO, CNT_PRO_S);
-    show_total(total_records_cell, TOT_PRO, total_records_text);
+    last_total = &total_records_cell;
+    changed();
 }
 
 void count_record_changed() {
-    changed_cell.show(++CNT_CHG, CNT_CHG_S);
-    show_total(total_changed_cell, ++TOT_CHG, total_changed_text);
-    if (CNT_CHG == 1) show_total(total_files_cell, ++TOT_FIL, total_files_text);
+    ++CNT_CHG;
+    ++TOT_CHG;
+    last_total = &total_changed_cell;
+    if (CNT_CHG == 1) {
+        ++TOT_FIL;
+        last_total = &total_files_cell;
+    }
+    changed();
 }
+
+std::string_view records_searched_text() { return {records_cell.text(), 8}; }
 
 }  // namespace dalk

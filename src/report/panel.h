@@ -1,10 +1,12 @@
 // The progress panel at the bottom of the form window: the current file and
 // six counts, for the file and for the run. Each counting step advances its
-// counter and shows the new value at once; a cell not written yet in a run
-// stays blank.
+// counter; the cells are written when the screen is about to be seen (the
+// display's refresh, a window opened or closed: see kit::CellWriter), so
+// every refresh shows the counts as they stand. A count of 0 shows blank.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace dalk {
 
@@ -17,7 +19,7 @@ void draw_panel_labels();
 
 // Start of a file: one more file searched.
 void count_file_searched();
-// Start of a file: the file's two record counts blank until they have one.
+// Start of a file: the file's two record counts 0, blank until they rise.
 void blank_file_counts();
 // Start of a file: its full name, PATH_FILE.
 void show_current_file();
@@ -29,5 +31,8 @@ void count_records_searched(int64_t records);
 // After each changed record: the file's and the run's records changed, and
 // at the file's first changed record the run's files changed.
 void count_record_changed();
+// The run's records searched so far as the panel shows them (CNT_PRO_S,
+// its 8 characters), for the audit trail.
+std::string_view records_searched_text();
 
 }  // namespace dalk

@@ -63,6 +63,7 @@ public:
     void show() override {
         service();
         if (small_) return;
+        kit::write_deferred_cells();
         writer_.flush(kit::SCREEN);
         flushed_at_ = coarse_ms();
     }

@@ -94,22 +94,22 @@ TEST(DosNames, AliasesOfOddNames) {
         entries.push_back({n, {}, 0});
     std::sort(entries.begin(), entries.end(),
               [](auto& a, auto& b) { return a.real < b.real; });
-    dos::detail::NameIndex index;
-    dos::detail::assign_names(entries, index);
+    dos::detail::assign_names(entries);
     std::vector<std::string> got;
     for (auto& e : entries) got.emplace_back(e.dos.view());
     EXPECT_EQ(got, (std::vector<std::string>{"~1", "~2", "TXT~1", "ALONGN~1.TEX", "ABCDE~1.FGH"}));
 }
 
 TEST(DosNames, AliasNumbersShortenTheBase) {
+    std::vector<std::string> names(100001);
     std::vector<dos::detail::DirEntry> entries;
     char name[32];
-    for (int i = 0; i < 100001; ++i) {
-        std::snprintf(name, sizeof name, "photograph%06d.jpeg", i);
-        entries.push_back({name, {}, 0});
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::snprintf(name, sizeof name, "photograph%06zu.jpeg", i);
+        names[i] = name;
+        entries.push_back({names[i], {}, 0});
     }
-    dos::detail::NameIndex index;
-    dos::detail::assign_names(entries, index);
+    dos::detail::assign_names(entries);
     EXPECT_EQ(entries[0].dos.view(), "PHOTOG~1.JPE");
     EXPECT_EQ(entries[8].dos.view(), "PHOTOG~9.JPE");
     EXPECT_EQ(entries[9].dos.view(), "PHOTO~10.JPE");
@@ -118,7 +118,7 @@ TEST(DosNames, AliasNumbersShortenTheBase) {
     EXPECT_EQ(entries[9999].dos.view(), "PH~10000.JPE");
     EXPECT_EQ(entries[99999].dos.view(), "P~100000.JPE");
     EXPECT_EQ(entries[100000].dos.view(), "P~100001.JPE");
-    EXPECT_EQ(index.size(), entries.size());
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](auto& e) { return e.dos.empty(); }));
 }
 
 TEST(DosNames, LayoutAndWildcards) {

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,4 +261,47 @@ TEST(BatchRun, KeepLineEndsWritesEveryLineBackWithItsOwnEnd) {
         EXPECT_EQ(f.code, 0) << f.err;
         EXPECT_EQ(read_file(tree.path() / "run.sh"), c.after);
     }
+}
+
+namespace {
+// The panel's run counts as the screen shows them, in the batch run's words.
+std::string panel_counts(const pty::VtScreen& s) {
+    auto value = [&](int row, const char* label) {
+        std::string text = s.row_text(row);
+        size_t at = text.find(label);
+        if (at == std::string::npos) return std::string("?");
+        std::istringstream in(text.substr(at + std::strlen(label)));
+        std::string number;
+        in >> number;
+        return number;
+    };
+    return "Files Searched: " + value(20, "Files Searched:") + ", Total Files Changed: " +
+           value(20, "Total Files Changed:") + ", Total Records Searched: " + value(21, "Total Records Searched:") +
+           ", Total Records Changed: " + value(22, "Total Records Changed:") + "\n";
+}
+}  // namespace
+
+// Over a copy of the system's own headers (many records, occurrences now
+// dense, now sparse), the counts the screen ends with are the batch run's,
+// and so are the audit trail's bytes.
+TEST(BatchRun, TheScreenEndsWithTheSameCountsAsTheBatchRunOverTheSystemsHeaders) {
+    Tree screen("dalk-headers-screen-"), batch("dalk-headers-batch-");
+    for (const Tree* t : {&screen, &batch}) fs::copy("/usr/include/linux", t->path() / "linux", fs::copy_options::recursive);
+    const std::vector<std::string> args = {"--run", "--spec=*.H", "--search=struct", "--action=search", "--audit=DALK.LOG"};
+    pty::Finished f = pty::run_command(args, batch.path());
+    ASSERT_EQ(f.code, 0) << f.err;
+
+    pty::Options o;
+    o.cwd = screen.path().string();
+    o.args.assign(args.begin() + 1, args.end());
+    pty::Program p(o);
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    p.send_key("Ctrl-Enter");
+    ASSERT_TRUE(p.wait_for_text("Operation completed", 30000)) << p.screen().text();
+    EXPECT_EQ(panel_counts(p.screen()), f.out);
+    p.send_key("Enter");
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    p.send_key("ESC");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(read_file(screen.path() / "DALK.LOG") == read_file(batch.path() / "DALK.LOG"));
 }

@@ -133,10 +133,14 @@ protected:
     }
 
     // A run that ends through the error exit: its exit code (-1: none).
+    // The windows the run left open go with the program that ended, so that
+    // a further run in the same test starts on the screen it had before.
     int run_to_exit() {
+        const int windows = kit::window_count();
         try {
             run();
         } catch (const Exit& e) {
+            while (kit::window_count() > windows) kit::WCLOSE();
             return e.code;
         }
         return -1;

@@ -55,6 +55,7 @@ class HeadlessDisplay : public kit::Display {
 public:
     explicit HeadlessDisplay(bool mono = false) : mono(mono) {}
     void changed() override {
+        kit::write_deferred_cells();  // as a display does before it shows the grid
         if (on_change) on_change();
     }
     // Called at every change of the screen (tests act at a given moment).
