@@ -17,6 +17,8 @@
 namespace dos {
 
 namespace {
+// 64 KiB a read: from files in memory, reads of 128 KiB and more were
+// measured several times slower per byte, smaller ones cost more calls.
 constexpr size_t buffer_size = 1 << 16;
 constexpr char ctrl_z = 0x1A;
 
@@ -216,13 +218,23 @@ size_t fread(void* buf, size_t size, size_t count, Stream* s) {
 int fwrite_text(const char* text, size_t n, Stream* s) {
     if (!s || !s->mode.write || s->failed) return EOF;
     if (!s->mode.text) return put(s, text, n) ? 0 : EOF;
-    const char* end = text + n;
+    const char* const end = text + n;
     while (text < end) {
         auto* lf = static_cast<const char*>(std::memchr(text, '\n', size_t(end - text)));
-        const char* piece_end = lf ? lf : end;
-        if (!put(s, text, size_t(piece_end - text))) return EOF;
-        if (lf && !put(s, "\r\n", 2)) return EOF;
-        text = lf ? lf + 1 : end;
+        const size_t len = size_t((lf ? lf : end) - text);
+        if (s->used + len + 2 <= buffer_size) {
+            // Most lines: the piece and its CR-LF straight into the buffer
+            // (the pair stored in any case, counted only after an LF).
+            char* to = s->buf.get() + s->used;
+            std::memcpy(to, text, len);
+            to[len] = '\r';
+            to[len + 1] = '\n';
+            s->used += lf ? len + 2 : len;
+        } else if (!put(s, text, len) || (lf && !put(s, "\r\n", 2))) {
+            return EOF;
+        }
+        if (!lf) break;
+        text = lf + 1;
     }
     return 0;
 }

@@ -48,31 +48,40 @@ struct Lines {
 struct Block {
     uint64_t lf, cr;
 };
-// What a chunk of CHUNK bytes holds: its number of LFs, whether it holds
-// a CR, and whether one of them is not followed by an LF (the byte after
-// the chunk is looked at too). Counted in byte lanes, which CHUNK / 16
-// cannot overflow.
+// What a chunk of CHUNK bytes holds: its number of LFs and whether it
+// holds a CR, counted in byte lanes, which CHUNK / 16 cannot overflow.
+// Whether one of its CRs is not followed by an LF is a second look, taken
+// only at a chunk with a CR (most files have none, and pay only the first).
 constexpr size_t CHUNK = 1024;
 struct Chunk {
     long lfs;
-    bool crs, lone_cr;
+    bool crs;
 };
 
 struct Sse2Blocks {
     static Chunk chunk(const char* p) {
         const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
-        __m128i lfs = zero, crs = zero, lone = zero;
+        __m128i lfs = zero, crs = zero;
         for (size_t i = 0; i < CHUNK; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-            const __m128i c = _mm_cmpeq_epi8(v, cr);
             lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(v, lf));
-            crs = _mm_or_si128(crs, c);
-            lone = _mm_or_si128(lone, _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), c));
+            crs = _mm_or_si128(crs, _mm_cmpeq_epi8(v, cr));
         }
         const __m128i sums = _mm_sad_epu8(lfs, zero);
         return {long(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums))),
-                _mm_movemask_epi8(crs) != 0, _mm_movemask_epi8(lone) != 0};
+                _mm_movemask_epi8(crs) != 0};
+    }
+    // Whether a CR of the chunk at p is not followed by an LF (the byte
+    // after the chunk is looked at too).
+    static bool lone_cr(const char* p) {
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+        __m128i lone = _mm_setzero_si128();
+        for (size_t i = 0; i < CHUNK; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            lone = _mm_or_si128(lone, _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr)));
+        }
+        return _mm_movemask_epi8(lone) != 0;
     }
     static Block at(const char* p) {
         const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
@@ -94,19 +103,26 @@ struct Sse2Blocks {
 struct Avx2Blocks {
     [[gnu::target("avx2")]] static Chunk chunk(const char* p) {
         const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), zero = _mm256_setzero_si256();
-        __m256i lfs = zero, crs = zero, lone = zero;
+        __m256i lfs = zero, crs = zero;
         for (size_t i = 0; i < CHUNK; i += 32) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-            const __m256i c = _mm256_cmpeq_epi8(v, cr);
             lfs = _mm256_sub_epi8(lfs, _mm256_cmpeq_epi8(v, lf));
-            crs = _mm256_or_si256(crs, c);
-            lone = _mm256_or_si256(lone, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), c));
+            crs = _mm256_or_si256(crs, _mm256_cmpeq_epi8(v, cr));
         }
         const __m256i sums = _mm256_sad_epu8(lfs, zero);
         const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
         return {long(_mm_cvtsi128_si64(half) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half))),
-                !_mm256_testz_si256(crs, crs), !_mm256_testz_si256(lone, lone)};
+                !_mm256_testz_si256(crs, crs)};
+    }
+    [[gnu::target("avx2")]] static bool lone_cr(const char* p) {
+        const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+        __m256i lone = _mm256_setzero_si256();
+        for (size_t i = 0; i < CHUNK; i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+            lone = _mm256_or_si256(lone, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(v, cr)));
+        }
+        return !_mm256_testz_si256(lone, lone);
     }
     [[gnu::target("avx2")]] static Block at(const char* p) {
         const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
@@ -149,7 +165,7 @@ Lines lines_in(char* begin, char* stop, size_t longest) {
     // lone CR, or a line that grows too long, is left to the blocks below.
     for (; stop - p > long(CHUNK) && size_t(p + CHUNK - r.end) <= longest; p += CHUNK) {
         const Chunk c = Blocks::chunk(p);
-        if (c.lone_cr) break;
+        if (c.crs && Blocks::lone_cr(p)) break;
         r.crs = r.crs || c.crs;
         if (c.lfs == 0) continue;
         r.count += c.lfs;
@@ -171,6 +187,24 @@ Lines lines_in(char* begin, char* stop, size_t longest) {
             }
         }
         if (!take(b.lf)) return r;
+    }
+    // The last bytes, as the block that ends at stop, its bytes before p
+    // taken already; the byte after it is not looked at, so a CR at its
+    // very end counts as lone.
+    if (longest >= 63 && p < stop && stop - begin >= 64) {
+        const uint64_t fresh = ~uint64_t(0) << (p - (stop - 64));
+        p = stop - 64;
+        Block b = Blocks::at(p);
+        b.lf &= fresh;
+        b.cr &= fresh;
+        if (const uint64_t lone = b.cr & ~(b.lf >> 1)) {
+            r.crs = true;
+            take(b.lf & ((lone & -lone) - 1));
+        } else {
+            r.crs = r.crs || b.cr;
+            take(b.lf);
+        }
+        return r;
     }
 #endif
     for (; p < stop; ++p) {

@@ -83,7 +83,8 @@ TEST(Replace, NoOccurrenceLeavesTheOutputUntouched) {
     EXPECT_EQ(out[0], '#');
 }
 
-// Random records over a small alphabet, against the kit's step-by-step
+// Random records over a small alphabet, a quarter of them long enough for
+// the widest blocks of the search, against the kit's step-by-step
 // replacement.
 TEST(Replace, AgreesWithTheStepByStepReplacement) {
     std::mt19937 rng(7);
@@ -94,7 +95,7 @@ TEST(Replace, AgreesWithTheStepByStepReplacement) {
         return s;
     };
     for (int i = 0; i < 4000; ++i) {
-        std::string find = pick(1, i % 2 ? 2 : 6), rep = pick(0, 4), text = pick(0, 150);
+        std::string find = pick(1, i % 2 ? 2 : 6), rep = pick(0, 4), text = pick(0, i % 4 ? 150 : 700);
         for (bool folded : {false, true})
             ASSERT_EQ(run(folded, find, rep, text), reference(folded, find, rep, text))
                 << "find <" << find << "> new <" << rep << "> text <" << text << "> folded " << folded;
