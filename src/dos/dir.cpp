@@ -53,11 +53,11 @@ bool same_status(const Table& t, const struct stat& st) {
 }
 
 // Reads every entry name of the directory open at fd (one getdents pass
-// from its start) and gives them their DOS names.
+// from where its descriptor stands) and gives them their DOS names.
 bool read_table(int fd, Table& t) {
     timespec start = coarse_now();
     struct stat st;
-    if (fstat(fd, &st) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
+    if (fstat(fd, &st) != 0) return false;
     t.dev = st.st_dev;
     t.ino = st.st_ino;
     t.mtime = st.st_mtim;
@@ -161,8 +161,9 @@ std::shared_ptr<Table> dir_table(const std::string& dir) {
     return t;
 }
 
-std::shared_ptr<Table> read_dir(int fd) {
+std::shared_ptr<Table> read_dir(int fd, bool rewind) {
     auto t = std::make_shared<Table>();
+    if (rewind && lseek(fd, 0, SEEK_SET) != 0) return nullptr;
     return read_table(fd, *t) ? t : nullptr;
 }
 

@@ -44,11 +44,12 @@ struct Table {
 // or not a directory).
 std::shared_ptr<Table> dir_table(const std::string& dir);
 
-// The table of the directory open at fd (read from its start), and whether
-// a table still describes the directory open at fd: its status unchanged
-// and the table not racy. Neither looks at a path, so neither costs more
-// for a deeper directory.
-std::shared_ptr<Table> read_dir(int fd);
+// The table of the directory open at fd (read from its start: a
+// descriptor that has been read from is rewound first), and whether a table
+// still describes the directory open at fd: its status unchanged and the
+// table not racy. Neither looks at a path, so neither costs more for a
+// deeper directory.
+std::shared_ptr<Table> read_dir(int fd, bool rewind);
 bool describes(const Table& t, int fd);
 // Keeps a table read through a descriptor in the cache under its host path
 // (when that path is short enough to be used), so that the changes this

@@ -145,20 +145,21 @@ int step(ffblk* blk) {
     return -1;
 }
 
-// A search of the directory open at fd, read into table, for the entries
-// whose DOS names match the last component of a pattern.
+// A search of the directory open at fd, read into table and lying on a
+// file system of type fs_type, for the entries whose DOS names match the
+// last component of a pattern ("." and ".." among them only with_dots).
 int start(ffblk* blk, int fd, std::shared_ptr<detail::Table> table, std::string host, std::string_view last,
-          int attrib) {
+          int attrib, unsigned long fs_type, bool with_dots) {
     auto s = std::make_shared<Search>();
     s->dirfd = fd;
     s->table = table;
     s->now = std::move(table);
     s->host = std::move(host);
     s->attrib = uint8_t(attrib);
-    s->fs_type = detail::fs_type(fd);
+    s->fs_type = fs_type;
     s->status_at_open = (attrib & FIND_STATUS_AT_OPEN) && detail::lists_own_inodes(s->fs_type);
     detail::Layout want = detail::layout(last);
-    if (s->host != "/") {  // the root has no "." and ".."
+    if (with_dots && s->host != "/") {  // the root has no "." and ".."
         if (detail::matches(want, detail::layout("."))) s->dots |= 1;
         if (detail::matches(want, detail::layout(".."))) s->dots |= 2;
     }
@@ -216,7 +217,7 @@ const DirEntry* still_named(const ffblk* blk) {
         return nullptr;
     }
     if (!unchanged) {
-        std::shared_ptr<Table> now = read_dir(s->dirfd);
+        std::shared_ptr<Table> now = read_dir(s->dirfd, true);
         if (!now) return nullptr;
         remember(s->host, now);
         s->now = std::move(now);
@@ -259,7 +260,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
     if (!table) return -1;
     int fd = detail::open_no_links(at.dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return -1;
-    return start(blk, fd, std::move(table), std::move(at.dir), at.last, attrib);
+    return start(blk, fd, std::move(table), std::move(at.dir), at.last, attrib, detail::fs_type(fd), true);
 }
 
 int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib) {
@@ -272,15 +273,18 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
         errno = ENOENT;  // gone, or something else stands under the name now
         return -1;
     }
-    std::shared_ptr<detail::Table> table = detail::read_dir(fd.get());
+    std::shared_ptr<detail::Table> table = detail::read_dir(fd.get(), false);
     if (!table) return -1;
     if (table->dev != parent->ff_dev || table->ino != parent->ff_ino) {
         errno = ENOENT;  // another directory stands under the name now
         return -1;
     }
+    // On its parent's device a directory lies on its parent's file system.
+    unsigned long fs_type = table->dev == up.table->dev ? up.fs_type : detail::fs_type(fd.get());
     std::string host = detail::join(up.host, e->real);
     detail::remember(host, table);
-    return start(blk, fd.release(), std::move(table), std::move(host), name_pattern(names), attrib);
+    return start(blk, fd.release(), std::move(table), std::move(host), name_pattern(names), attrib, fs_type,
+                 false);
 }
 
 int findnext(ffblk* blk) {

@@ -96,6 +96,13 @@ TEST_F(DosSearch, DotEntriesComeFirstInEveryDirectoryButTheRoot) {
     EXPECT_EQ(blk.ff_ino, sub.st_ino);
     ASSERT_EQ(dos::findnext(&blk), 0);
     EXPECT_EQ(blk.ff_ino, top.st_ino);
+    // A sub-directory entered from its parent's search has none of them.
+    ASSERT_EQ(dos::findfirst("SUB", &blk, FA_DIREC), 0);
+    dos::ffblk in;
+    std::vector<std::string> inside;
+    for (int r = dos::findfirst_in(&blk, "*.*", &in, FA_DIREC); r == 0; r = dos::findnext(&in))
+        inside.push_back(in.ff_name);
+    EXPECT_EQ(inside, (std::vector<std::string>{"EMPTY", "IN.TXT"}));
 }
 
 TEST_F(DosSearch, Patterns) {
