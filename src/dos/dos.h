@@ -24,13 +24,14 @@ constexpr uint8_t FA_LABEL = 0x08;
 constexpr uint8_t FA_DIREC = 0x10;
 constexpr uint8_t FA_ARCH = 0x20;
 
-// Not an attribute: asks a search to leave a regular file's status to its
-// opening. Such an entry's name and attributes are as ever, but for the
-// read-only bit; its ff_dev and ff_ino are the ones its directory lists;
-// its time, date, size and number of names read 0. fopen_found and
-// frewrite_found still open only the very file that the directory lists
-// under the name. For a walk that reads a file's name and kind before it
-// opens it, and nothing else: it saves a look at each file.
+// Not an attribute: asks a search to leave the status of a regular file or
+// a directory to its opening or its entering. Such an entry's name and
+// attributes are as ever, but for the read-only bit; its ff_dev and ff_ino
+// are the ones its directory lists; its time, date, size and number of
+// names read 0. fopen_found, frewrite_found and findfirst_in still take
+// only the very file or directory that the directory lists under the name
+// (or one mounted over it). For a walk that reads an entry's name and kind
+// before it opens or enters it, and nothing else: it saves a look at each.
 constexpr int FIND_STATUS_AT_OPEN = 0x100;
 
 struct Search;  // the state of one directory search (internal to dos)

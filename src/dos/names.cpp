@@ -104,19 +104,22 @@ DosName stem_of(const Basis& b) {
 }
 
 // Names of up to 12 characters, each with a number, for one reading of a
-// directory: open addressing in room made once for a known count of names,
-// so that adding one allocates nothing.
+// directory: open addressing in one array, at most half full, made with
+// room for the names expected, so that adding one allocates nothing until
+// more come.
 class NameMap {
 public:
-    explicit NameMap(size_t names) : slots_(std::bit_ceil(2 * names + 2)) {}
+    explicit NameMap(size_t expected = 0) : slots_(std::bit_ceil(2 * expected + 2)) {}
 
     // The number of name, which is fresh when name is new; whether it is.
     std::pair<uint32_t&, bool> try_emplace(const DosName& name, uint32_t fresh) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
         const size_t mask = slots_.size() - 1;
         for (size_t i = std::hash<std::string_view>{}(name.view()) & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
             if (s.name.empty()) {
                 s = {name, fresh};
+                ++count_;
                 return {s.number, true};
             }
             if (s.name.view() == name.view()) return {s.number, false};
@@ -128,7 +131,17 @@ private:
         DosName name;  // empty: free
         uint32_t number = 0;
     };
+
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        count_ = 0;
+        for (const Slot& s : old)
+            if (!s.name.empty()) try_emplace(s.name, s.number);
+    }
+
     std::vector<Slot> slots_;
+    size_t count_ = 0;
 };
 
 }  // namespace
@@ -152,7 +165,7 @@ void assign_names(std::vector<DirEntry>& entries) {
     // Per stem, the next number worth trying: every smaller one is taken,
     // and taken names are never given back here. This keeps a directory in
     // which thousands of names share a stem linear.
-    NameMap next(need_alias.size());
+    NameMap next;
     for (uint32_t i : need_alias) {
         Basis b = basis_of(entries[i].real);
         uint32_t& n = next.try_emplace(stem_of(b), 1).first;

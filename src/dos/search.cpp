@@ -96,10 +96,11 @@ void fill(ffblk* blk, std::string_view name, const struct stat& st, uint8_t attr
     blk->ff_nlink = st.st_nlink;
 }
 
-// A regular file as its directory lists it, its status not taken.
-void fill_listed(ffblk* blk, const detail::DirEntry& e, dev_t dev, uint8_t attrib) {
+// A regular file or a directory as its directory lists it, its status not
+// taken: its kind, hidden by its name.
+void fill_listed(ffblk* blk, const detail::DirEntry& e, dev_t dev) {
     std::memset(blk->ff_reserved, 0, sizeof blk->ff_reserved);
-    blk->ff_attrib = attrib;
+    blk->ff_attrib = uint8_t((e.type == DT_DIR ? FA_DIREC : FA_ARCH) | (e.real[0] == '.' ? FA_HIDDEN : 0));
     blk->ff_ftime = blk->ff_fdate = 0;
     blk->ff_fsize = 0;
     std::memcpy(blk->ff_name, e.dos.text, e.dos.len);
@@ -127,8 +128,8 @@ int step(ffblk* blk) {
         uint32_t i = s.order[s.next++];
         const detail::DirEntry& e = s.table->entries[i];
         if (e.gone || !may_be_wanted(e, s.attrib)) continue;
-        if (s.status_at_open && e.type == DT_REG && e.ino != 0) {
-            fill_listed(blk, e, s.table->dev, e.real[0] == '.' ? FA_ARCH | FA_HIDDEN : FA_ARCH);
+        if (s.status_at_open && (e.type == DT_REG || e.type == DT_DIR) && e.ino != 0) {
+            fill_listed(blk, e, s.table->dev);
             s.current = i;
             s.listed_only = true;
             return 0;
@@ -275,7 +276,9 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
     }
     std::shared_ptr<detail::Table> table = detail::read_dir(fd.get(), false);
     if (!table) return -1;
-    if (table->dev != parent->ff_dev || table->ino != parent->ff_ino) {
+    // As listed, a directory mounted over its name is the one it covers.
+    if ((table->dev != parent->ff_dev || table->ino != parent->ff_ino) &&
+        !(up.listed_only && detail::mounted(fd.get()))) {
         errno = ENOENT;  // another directory stands under the name now
         return -1;
     }

@@ -184,25 +184,35 @@ TEST_F(DosSearch, RecordFields) {
     EXPECT_EQ(blk.ff_fsize, 0);
 }
 
-// A search that leaves a file's status to its opening returns the same
-// entries, in the same order, under the same names and with the same
-// identity; only the read-only bit, the size and the time are not taken.
+// A search that leaves the status of files and directories to their
+// opening or entering returns the same entries, in the same order, under
+// the same names and with the same identity; only the read-only bit, the
+// size and the time are not taken ("." and ".." are as ever).
 TEST_F(DosSearch, StatusAtOpenListsTheSameEntries) {
     dos::ffblk full, listed;
     int a = dos::findfirst("*.*", &full, FA_DIREC | FA_HIDDEN);
     int b = dos::findfirst("*.*", &listed, FA_DIREC | FA_HIDDEN | dos::FIND_STATUS_AT_OPEN);
-    int files = 0;
+    int files = 0, dirs = 0;
     for (; a == 0 && b == 0; a = dos::findnext(&full), b = dos::findnext(&listed)) {
         SCOPED_TRACE(full.ff_name);
         EXPECT_STREQ(listed.ff_name, full.ff_name);
         EXPECT_EQ(listed.ff_dev, full.ff_dev);
         EXPECT_EQ(listed.ff_ino, full.ff_ino);
+        const bool dot = full.ff_name[0] == '.';
+        EXPECT_EQ(listed.ff_attrib, dot ? full.ff_attrib : full.ff_attrib & ~FA_RDONLY);
+        if (dot) continue;
         if (full.ff_attrib & FA_DIREC) {
-            EXPECT_EQ(listed.ff_attrib, full.ff_attrib);
+            ++dirs;
+            // Entered as listed, it is the very directory found.
+            dos::ffblk in_full, in_listed;
+            int x = dos::findfirst_in(&full, "*.*", &in_full, FA_DIREC);
+            EXPECT_EQ(dos::findfirst_in(&listed, "*.*", &in_listed, FA_DIREC), x);
+            if (x == 0) {
+                EXPECT_STREQ(in_listed.ff_name, in_full.ff_name);
+            }
             continue;
         }
         ++files;
-        EXPECT_EQ(listed.ff_attrib, full.ff_attrib & ~FA_RDONLY);
         EXPECT_EQ(listed.ff_fsize, 0);
         dos::Stream* s = dos::fopen_found(&listed, "rb", true);
         ASSERT_NE(s, nullptr);
@@ -212,6 +222,7 @@ TEST_F(DosSearch, StatusAtOpenListsTheSameEntries) {
     EXPECT_EQ(a, -1);
     EXPECT_EQ(b, -1);
     EXPECT_GE(files, 3);
+    EXPECT_GE(dirs, 2);
 }
 
 TEST_F(DosSearch, SearchesStayIndependent) {

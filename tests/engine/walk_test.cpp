@@ -165,6 +165,20 @@ TEST_F(Walk, SearchesBeyondTheHostsPathLimit) {
     EXPECT_GT(name.size() * (LEVELS - 1), 4096u);
 }
 
+// A file system mounted on a sub-directory is entered in Search too, where
+// the walk takes a directory as its parent lists it: the inode it covers,
+// not that of the root mounted over it.
+TEST_F(Walk, EntersAFileSystemMountedInTheTree) {
+    fs::create_directories("A/MNT");
+    write_file("A/A1.TXT", "ABC\n");
+    if (mount("tmpfs", "A/MNT", "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    write_file("A/MNT/M1.TXT", "ABC\n");
+    std::strcpy(PATH, "A");
+    run();
+    umount2("A/MNT", MNT_DETACH);
+    EXPECT_EQ(visited(), (std::vector<std::string>{"A\\A1.TXT", "A\\MNT\\M1.TXT"}));
+}
+
 // Directories of the kernel's pseudo file systems hold its settings and
 // state, not files: a start there searches nothing, and one met below the
 // start (a proc mounted in the tree, where the test may mount one) is
