@@ -126,7 +126,7 @@ TEST(Replace, NothingIsReadPastTheRecord) {
         for (size_t i = 0; i < len; i += 7) text[i] = 'b';
         char* at = limit - len;
         std::memcpy(at, text.data(), len);
-        // The last, of 49 characters, puts its pair far from its start.
+        // The last is long: its last start position lies far before the end.
         for (const char* find :
              {"ab", "ba", "a", "aab", "baaaaaab", "aaaaaabaaaaaabaaaaaabaaaaaabaaaaaabaaaaaabaaaaaab"}) {
             Change change(find, "");
