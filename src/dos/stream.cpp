@@ -184,6 +184,18 @@ bool put(Stream* s, const char* p, size_t n) {
     return true;
 }
 
+// A text-mode line: its n characters, then CR-LF for its LF. Most lines go
+// straight into the buffer, their pair with them.
+bool put_line(Stream* s, const char* p, size_t n) {
+    if (s->used + n + 2 > buffer_size) return put(s, p, n) && put(s, "\r\n", 2);
+    char* to = s->buf.get() + s->used;
+    std::memcpy(to, p, n);
+    to[n] = '\r';
+    to[n + 1] = '\n';
+    s->used += n + 2;
+    return true;
+}
+
 }  // namespace
 
 char* fgets(char* buf, int limit, Stream* s) {
@@ -221,19 +233,8 @@ int fwrite_text(const char* text, size_t n, Stream* s) {
     const char* const end = text + n;
     while (text < end) {
         auto* lf = static_cast<const char*>(std::memchr(text, '\n', size_t(end - text)));
-        const size_t len = size_t((lf ? lf : end) - text);
-        if (s->used + len + 2 <= buffer_size) {
-            // Most lines: the piece and its CR-LF straight into the buffer
-            // (the pair stored in any case, counted only after an LF).
-            char* to = s->buf.get() + s->used;
-            std::memcpy(to, text, len);
-            to[len] = '\r';
-            to[len + 1] = '\n';
-            s->used += lf ? len + 2 : len;
-        } else if (!put(s, text, len) || (lf && !put(s, "\r\n", 2))) {
-            return EOF;
-        }
-        if (!lf) break;
+        if (!lf) return put(s, text, size_t(end - text)) ? 0 : EOF;
+        if (!put_line(s, text, size_t(lf - text))) return EOF;
         text = lf + 1;
     }
     return 0;
@@ -242,7 +243,7 @@ int fwrite_text(const char* text, size_t n, Stream* s) {
 int fwrite_line(const char* text, size_t n, Stream* s) {
     if (!s || !s->mode.write || s->failed) return EOF;
     if (!s->mode.text || n == 0 || text[n - 1] != '\n') return put(s, text, n) ? 0 : EOF;
-    return put(s, text, n - 1) && put(s, "\r\n", 2) ? 0 : EOF;
+    return put_line(s, text, n - 1) ? 0 : EOF;
 }
 
 int fputs(const char* text, Stream* s) { return fwrite_text(text, std::strlen(text), s); }

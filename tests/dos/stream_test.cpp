@@ -169,7 +169,21 @@ TEST_F(DosStream, TextWriting) {
     for (char c : big) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_TRUE(write_text("w", big) == expected);
 
+    // Lines written as lines, of lengths that meet the buffer's end at
+    // every place (the CR-LF pair whole before it, split by it, after it).
     dos::Stream* s = dos::fopen("OUT.TXT", "w");
+    std::string as_lines;
+    for (int i = 0; as_lines.size() < 300000; ++i) {
+        std::string line(size_t(i % 97), char('a' + i % 26));
+        line += '\n';
+        EXPECT_EQ(dos::fwrite_line(line.data(), line.size(), s), 0);
+        as_lines += line.substr(0, line.size() - 1) + "\r\n";
+    }
+    EXPECT_EQ(dos::fwrite_line("no end", 6, s), 0);
+    EXPECT_EQ(dos::fclose(s), 0);
+    EXPECT_TRUE(tree.read("OUT.TXT") == as_lines + "no end");
+
+    s = dos::fopen("OUT.TXT", "w");
     EXPECT_EQ(dos::fprintf(s, "%s %d\n", "count", 42), 9);
     std::string long_record(10000, 'r');
     EXPECT_EQ(dos::fprintf(s, "To: %s\n", long_record.c_str()), 10005);
