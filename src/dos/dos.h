@@ -72,10 +72,10 @@ bool on_pseudo_fs(const ffblk* blk);
 // Starts a search, as findfirst does, of the sub-directory that is the
 // current entry of the search in parent, for the entries whose names match
 // names ("*.*"), "." and ".." left out (a walk enters the sub-directories
-// it finds, never those). The sub-directory is reached through the directory handle
-// that the parent's search holds and the entry's real name, so no path is
-// resolved again: neither the depth of the tree nor the host's limit on
-// the length of a path matters. Only the very directory found is searched,
+// it finds, never those). The sub-directory is reached through the
+// directory handle that the parent's search holds and the entry's real
+// name, so no path is resolved again: neither the depth of the tree nor
+// the host's limit on the length of a path matters. Only the very directory found is searched,
 // and only while its DOS name still stands for it; else -1 with ENOENT.
 int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib);
 // The host's own name of the entry that the last findfirst or findnext put

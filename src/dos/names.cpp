@@ -111,7 +111,8 @@ class NameMap {
 public:
     explicit NameMap(size_t expected = 0) : slots_(std::bit_ceil(2 * expected + 2)) {}
 
-    // The number of name, which is fresh when name is new; whether it is.
+    // The number of name, which is fresh when name is new (held until the
+    // next name is added); whether it is new.
     std::pair<uint32_t&, bool> try_emplace(const DosName& name, uint32_t fresh) {
         if (2 * (count_ + 1) > slots_.size()) grow();
         const size_t mask = slots_.size() - 1;

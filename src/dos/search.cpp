@@ -171,8 +171,9 @@ int start(ffblk* blk, int fd, std::shared_ptr<detail::Table> table, std::string 
     for (uint32_t i = 0; i < entries.size(); ++i)
         if (!entries[i].gone && (every_name || detail::matches(want, detail::layout(entries[i].dos.view()))))
             s->order.push_back(i);
+    // Only entries created since the reading can stand out of order.
     auto by_name = [&](uint32_t a, uint32_t b) { return entries[a].dos.view() < entries[b].dos.view(); };
-    if (!std::is_sorted(s->order.begin(), s->order.end(), by_name))
+    if (s->table->listed < entries.size() && !std::is_sorted(s->order.begin(), s->order.end(), by_name))
         std::sort(s->order.begin(), s->order.end(), by_name);
 
     blk->ff_search = std::move(s);
