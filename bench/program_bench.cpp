@@ -227,8 +227,11 @@ void print_table(const std::vector<Figures>& all, bool have_rg, bool before) {
     std::printf("\n| shape | files | DALK Search | grep -rcF | %s | Search / grep | %s | DALK Replace | sed -i | "
                 "Replace / sed | us per file | peak memory |%s\n",
                 have_rg ? "rg -j1" : "rg", have_rg ? "Search / rg" : "",
-                before ? " before: Search / grep | before: Replace / sed | before: peak |" : "");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|%s\n", before ? "---|---|---|" : "");
+                before ? (have_rg ? " before: Search / grep | before: Search / rg | before: Replace / sed | before: peak |"
+                                  : " before: Search / grep | before: Replace / sed | before: peak |")
+                       : "");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|%s\n",
+                before ? (have_rg ? "---|---|---|---|" : "---|---|---|") : "");
     for (const Figures& f : all) {
         char rg[32] = "", rg_ratio[32] = "";
         if (have_rg) {
@@ -238,9 +241,11 @@ void print_table(const std::vector<Figures>& all, bool have_rg, bool before) {
         std::printf("| %s | %zu | %.3f s | %.3f s | %s | %.2f | %s | %.3f s | %.3f s | %.2f | %.1f | %.1f MB |",
                     f.shape.c_str(), f.files, f.search, f.grep, rg, f.search / f.grep, rg_ratio, f.replace, f.sed,
                     f.replace / f.sed, f.search * 1e6 / static_cast<double>(f.files), f.peak / 1024.0);
-        if (before)
-            std::printf(" %.2f | %.2f | %.1f MB |", f.search_before / f.grep, f.replace_before / f.sed,
-                        f.peak_before / 1024.0);
+        if (before) {
+            std::printf(" %.2f |", f.search_before / f.grep);
+            if (have_rg) std::printf(" %.2f |", f.search_before / f.rg);
+            std::printf(" %.2f | %.1f MB |", f.replace_before / f.sed, f.peak_before / 1024.0);
+        }
         std::printf("\n");
     }
 }

@@ -267,8 +267,8 @@ Scanner scanner() {
 
 template <bool Folded>
 const char* Change::find(const char* from, const char* end) const {
-    static const Scanner scan = scanner<Folded>();
-    return scan(Needle{find_, upper_, find_len_, Folded ? folded_ : exact_}, from, end);
+    static const Scanner chosen = scanner<Folded>();
+    return chosen(Needle{find_, upper_, find_len_, Folded ? folded_ : exact_}, from, end);
 }
 
 bool Change::holds_line_end() const {

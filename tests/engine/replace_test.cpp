@@ -126,7 +126,9 @@ TEST(Replace, NothingIsReadPastTheRecord) {
         for (size_t i = 0; i < len; i += 7) text[i] = 'b';
         char* at = limit - len;
         std::memcpy(at, text.data(), len);
-        for (const char* find : {"ab", "ba", "a", "aab", "baaaaaab"}) {
+        // The last is long: its last start position lies far before the end.
+        for (const char* find :
+             {"ab", "ba", "a", "aab", "baaaaaab", "aaaaaabaaaaaabaaaaaabaaaaaabaaaaaabaaaaaabaaaaaab"}) {
             Change change(find, "");
             for (bool folded : {false, true}) {
                 char* end = (folded ? chgi : chgc)(at, len, change, out.data());
