@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dos/search_state.h"
 #include "dos/stream.h"
 
@@ -184,6 +188,35 @@ bool put(Stream* s, const char* p, size_t n) {
     return true;
 }
 
+// Copies [p, end) to `to` with each LF written as CR-LF; the end of the
+// copy. 16 bytes are stored at a time, some of them past the copy's end
+// but never past twice the bytes copied, which is the room the caller has.
+char* with_crlfs(const char* p, const char* end, char* to) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if (!lfs) {
+            p += 16;
+            to += 16;
+            continue;
+        }
+        const unsigned k = unsigned(__builtin_ctz(lfs));  // the bytes before the first LF are in place
+        to[k] = '\r';
+        to[k + 1] = '\n';
+        p += k + 1;
+        to += k + 2;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n') *to++ = '\r';
+        *to++ = *p;
+    }
+    return to;
+}
+
 // A text-mode line: its n characters, then CR-LF for its LF. Most lines go
 // straight into the buffer, their pair with them.
 bool put_line(Stream* s, const char* p, size_t n) {
@@ -230,12 +263,16 @@ size_t fread(void* buf, size_t size, size_t count, Stream* s) {
 int fwrite_text(const char* text, size_t n, Stream* s) {
     if (!s || !s->mode.write || s->failed) return EOF;
     if (!s->mode.text) return put(s, text, n) ? 0 : EOF;
-    const char* const end = text + n;
-    while (text < end) {
-        auto* lf = static_cast<const char*>(std::memchr(text, '\n', size_t(end - text)));
-        if (!lf) return put(s, text, size_t(end - text)) ? 0 : EOF;
-        if (!put_line(s, text, size_t(lf - text))) return EOF;
-        text = lf + 1;
+    // In pieces that fit in the buffer even if every byte is an LF, each
+    // copied in one pass that finds its LFs on the way (a span of many
+    // lines costs no search and no copy per line).
+    while (n > 0) {
+        if (buffer_size - s->used < 512 && !flush(s)) return EOF;
+        const size_t piece = std::min(n, (buffer_size - s->used) / 2);
+        char* const to = s->buf.get() + s->used;
+        s->used += size_t(with_crlfs(text, text + piece, to) - to);
+        text += piece;
+        n -= piece;
     }
     return 0;
 }

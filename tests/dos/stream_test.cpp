@@ -169,6 +169,28 @@ TEST_F(DosStream, TextWriting) {
     for (char c : big) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_TRUE(write_text("w", big) == expected);
 
+    // LFs at every place of a copy's steps, from a run of empty lines to
+    // long lines, over several buffers: written at once and in pieces of
+    // any size.
+    std::mt19937 rng(5);
+    for (unsigned density : {1u, 3u, 17u, 400u}) {
+        std::string text, want;
+        while (text.size() < 150000) {
+            const char c = rng() % density == 0 ? '\n' : char('a' + rng() % 26);
+            text += c;
+            want += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        EXPECT_TRUE(write_text("w", text) == want) << density;
+        dos::Stream* s = dos::fopen("OUT.TXT", "w");
+        for (size_t at = 0; at < text.size();) {
+            const size_t n = std::min(text.size() - at, size_t(rng() % 3000));
+            EXPECT_EQ(dos::fwrite_text(text.data() + at, n, s), 0);
+            at += n;
+        }
+        EXPECT_EQ(dos::fclose(s), 0);
+        EXPECT_TRUE(tree.read("OUT.TXT") == want) << density << " in pieces";
+    }
+
     // Lines written as lines, of lengths that meet the buffer's end at
     // every place (the CR-LF pair whole before it, split by it, after it).
     dos::Stream* s = dos::fopen("OUT.TXT", "w");
