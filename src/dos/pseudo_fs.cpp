@@ -22,6 +22,9 @@ constexpr unsigned long PSEUDO[] = {
 // directory is the one its status shows, unless a file is mounted over it.
 // Not so everywhere: overlayfs and network file systems may list others.
 constexpr unsigned long OWN_INODES[] = {0xef53, 0x58465342, 0x9123683e, 0x01021994, 0xf2f52010};
+// btrfs lists a subvolume under a device other than its root's: there a
+// sub-directory's status is taken as ever.
+constexpr unsigned long BTRFS = 0x9123683e;
 }  // namespace
 
 bool on_pseudo_fs(const ffblk* blk) {
@@ -44,6 +47,8 @@ bool lists_own_inodes(unsigned long type) {
         if (type == own) return true;
     return false;
 }
+
+bool lists_own_directories(unsigned long type) { return type != BTRFS && lists_own_inodes(type); }
 
 }  // namespace detail
 

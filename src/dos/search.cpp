@@ -128,7 +128,8 @@ int step(ffblk* blk) {
         uint32_t i = s.order[s.next++];
         const detail::DirEntry& e = s.table->entries[i];
         if (e.gone || !may_be_wanted(e, s.attrib)) continue;
-        if (s.status_at_open && (e.type == DT_REG || e.type == DT_DIR) && e.ino != 0) {
+        const bool as_listed = e.type == DT_REG ? s.files_as_listed : e.type == DT_DIR && s.dirs_as_listed;
+        if (as_listed && e.ino != 0) {
             fill_listed(blk, e, s.table->dev);
             s.current = i;
             s.listed_only = true;
@@ -158,7 +159,8 @@ int start(ffblk* blk, int fd, std::shared_ptr<detail::Table> table, std::string 
     s->host = std::move(host);
     s->attrib = uint8_t(attrib);
     s->fs_type = fs_type;
-    s->status_at_open = (attrib & FIND_STATUS_AT_OPEN) && detail::lists_own_inodes(s->fs_type);
+    s->files_as_listed = (attrib & FIND_STATUS_AT_OPEN) && detail::lists_own_inodes(fs_type);
+    s->dirs_as_listed = (attrib & FIND_STATUS_AT_OPEN) && detail::lists_own_directories(fs_type);
     detail::Layout want = detail::layout(last);
     if (with_dots && s->host != "/") {  // the root has no "." and ".."
         if (detail::matches(want, detail::layout("."))) s->dots |= 1;

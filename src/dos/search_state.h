@@ -27,10 +27,12 @@ struct Search {
     // the host would resolve).
     std::string host;
     uint8_t attrib = 0;
-    // A regular file's status left to its opening (FIND_STATUS_AT_OPEN),
-    // and whether the current entry's record holds only what its directory
+    // A regular file's status left to its opening, a directory's to its
+    // entering (FIND_STATUS_AT_OPEN, where the file system allows), and
+    // whether the current entry's record holds only what its directory
     // lists.
-    bool status_at_open = false;
+    bool files_as_listed = false;
+    bool dirs_as_listed = false;
     bool listed_only = false;
     // The type of the file system the directory lies on (0 when unknown).
     unsigned long fs_type = 0;
@@ -51,9 +53,11 @@ namespace detail {
 
 // The type of the file system of the directory open at fd (0 when it
 // cannot be told), and whether that type lists in a directory the inodes
-// that its regular files have.
+// that its regular files have, and the devices and inodes that its
+// sub-directories have.
 unsigned long fs_type(int fd);
 bool lists_own_inodes(unsigned long type);
+bool lists_own_directories(unsigned long type);
 
 // Whether the file open at fd is mounted over the name it was opened by:
 // its directory then lists the inode it covers, not its own.

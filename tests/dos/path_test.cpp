@@ -102,6 +102,30 @@ TEST_F(DosPath, SeesChangesMadeBesideIt) {
     EXPECT_EQ(test::read_dos("NOTES~2.TXT"), "lower");
 }
 
+// What this program creates and removes in a directory it has read keeps
+// that directory's table up to date without a second reading: a new name
+// takes its place in DOS order, a removed one is gone, and one made again
+// under the same name is back.
+TEST(DosOwnChanges, KeepTheDirectoryTableInOrder) {
+    test::TempTree tree;
+    tree.write("b.txt", "b");
+    tree.write("d.txt", "d");
+    usleep(50 * 1000);  // the directory older than its reading: the table is kept
+    auto listing = [] { return test::names(test::search("*.*", 0)); };
+    auto make = [](const char* name) { ASSERT_EQ(dos::fclose(dos::fopen(name, "w")), 0); };
+    EXPECT_EQ(listing(), (std::vector<std::string>{"B.TXT", "D.TXT"}));
+    make("C.TXT");
+    make("A.TXT");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "D.TXT"}));
+    ASSERT_EQ(dos::unlink("C.TXT"), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"A.TXT", "B.TXT", "D.TXT"}));
+    EXPECT_EQ(test::read_dos("C.TXT"), "<none>");
+    make("C.TXT");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "D.TXT"}));
+    EXPECT_EQ(test::read_dos("C.TXT"), "");
+    EXPECT_EQ(test::read_dos("D.TXT"), "d");
+}
+
 // A path of exact 8.3 names is looked up by the host itself, afresh at
 // every open: a directory renamed, replaced, or replaced by a symbolic link
 // between two opens is seen as the directory tables would see it, and

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -177,6 +178,26 @@ TEST_F(Walk, EntersAFileSystemMountedInTheTree) {
     run();
     umount2("A/MNT", MNT_DETACH);
     EXPECT_EQ(visited(), (std::vector<std::string>{"A\\A1.TXT", "A\\MNT\\M1.TXT"}));
+}
+
+// btrfs lists a subvolume in its parent under another device than its root
+// has: Search enters it all the same (where btrfs can be made here).
+TEST_F(Walk, EntersABtrfsSubvolume) {
+    fs::create_directories("A");
+    const std::string image = fs::absolute("btrfs.img");
+    const std::string make = "truncate -s 128M " + image + " && mkfs.btrfs -q " + image +
+                             " >/dev/null 2>&1 && mount -o loop " + image + " A 2>/dev/null";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no btrfs here";
+    bool made = std::system("btrfs -q subvolume create A/SUBVOL >/dev/null 2>&1") == 0;
+    if (made) {
+        write_file("A/A1.TXT", "ABC\n");
+        write_file("A/SUBVOL/S1.TXT", "ABC\n");
+        std::strcpy(PATH, "A");
+        run();
+    }
+    umount2("A", MNT_DETACH);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(visited(), (std::vector<std::string>{"A\\A1.TXT", "A\\SUBVOL\\S1.TXT"}));
 }
 
 // Directories of the kernel's pseudo file systems hold its settings and
