@@ -137,7 +137,7 @@ void create_work_file() {
 // no Ctrl-Z), so copying its bytes in blocks gives exactly the bytes that a
 // copy record by record through two text streams would give; with line
 // ends kept, it holds the new file's bytes as they are. Only the file
-// that was read is rewritten, and only as it was read: a file gone, replaced
+// that was read is emptied, and only as it was read: a file gone, replaced
 // or changed since it was opened (grown, cut, written) fails as one that
 // cannot be opened for writing, untouched.
 void copy_file_back() {
@@ -157,15 +157,7 @@ void copy_file_back() {
         dos::signals::release();
         fail_on("Unable to create:", RECORD_FILE);
     }
-    // A file that is put on the disk (1 MiB and more) and does not shrink is
-    // written over in place, not emptied first: its space is reused rather
-    // than freed and taken again (the copy-back of 32 MiB in memory took
-    // half the time). It is incomplete while the copy goes on either way;
-    // never cut at the end, it keeps what another program may write past
-    // the new content meanwhile, which the check then finds. A smaller file
-    // is emptied, which on ext4 also has it written out when it is closed.
-    const bool in_place = sync && work.size() >= READ_STAMP.size;
-    if (!in_place && dos::fempty(OUT) != 0) keep_new_content("Write failed updating file");
+    if (dos::fempty(OUT) != 0) keep_new_content("Write failed updating file");
     for (;;) {
         // A long copy shows its box at the screen's next refresh (a short
         // one mostly never needs to: the box is closed again at once).
@@ -208,7 +200,7 @@ void keep_left_over_work_files() {
         if (why == EACCES || why == ELOOP) dos::unlink(TEMP_FILE);
         if (!recorded || why == EWOULDBLOCK) return;
         // The work file of a copy-back that did not end is gone: the user
-        // can only be told which file may be incomplete.
+        // can only be told which file may be cut short.
         std::snprintf(MSG, sizeof MSG, "Update may be incomplete: %s", recorded_path(left_record).c_str());
         left_record.remove();
     } else if (recorded) {

@@ -8,26 +8,24 @@
 // exclusively (never through a link), readable by the user alone, made
 // once a run, emptied for each file and removed when the run ends.
 //
-// A copy-back empties the file and writes the new content into it; a file
-// of 1 MiB and more whose new content is no shorter is written over in
-// place instead. Before it begins, the record "DALK.REC" beside the work
+// Before a copy-back empties a file, the record "DALK.REC" beside the work
 // file tells what is being rewritten (the DOS path, the real path, its size
 // and time stamp); it is emptied when the copy-back is whole, so a kill
-// never leaves a file cut short or part rewritten without a note of where
-// its complete new content is. For a file of 1 MiB and more the work
-// file's content, the record and both names are put on the disk
-// (fdatasync, fsync) before the file is rewritten, and the file itself
-// before the record is emptied, so that a power cut loses nothing either.
-// The copy-back is checked against the work file: a change made by another
-// program meanwhile fails like a failed write.
+// never leaves a file cut short without a note of where its complete new
+// content is. For a file of 1 MiB and more the work file's content, the
+// record and both names are put on the disk (fdatasync, fsync) before the
+// file is emptied, and the file itself before the record is emptied, so
+// that a power cut loses nothing either. The copy-back is checked against
+// the work file: a change made by another program meanwhile fails like a
+// failed write.
 //
 // A work file is never removed or emptied unless this run made it and is
-// done with it. When a copy-back fails after the file's rewriting began,
-// the work file is kept under the first free name of DALK0001.SAV to
-// DALK9999.SAV, which the first message names. A work file or record that nobody holds
+// done with it. When a copy-back fails after the file was emptied, the work
+// file is kept under the first free name of DALK0001.SAV to DALK9999.SAV,
+// which the first message names. A work file or record that nobody holds
 // (left by a run that was killed, or a user's own file of that name) is
 // kept the same way when the form is next shown, and the user told which
-// file may be incomplete and where its complete new content is; the same
+// file may be cut short and where its complete new content is; the same
 // notes are printed on standard error when the program ends. When every
 // .SAV name is taken, nothing is removed.
 //

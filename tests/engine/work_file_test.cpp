@@ -394,55 +394,33 @@ TEST_F(WorkFile, AFailureEndsTheAuditBlockWithItsLine) {
     EXPECT_EQ(cut.substr(cut.size() - end.size()), end);
 }
 
-// A file of 1 MiB and more comes back whole whether its new content is
-// longer (written over in place), as long (the same) or shorter (emptied
-// first): nothing of its old content stays behind.
-TEST_F(WorkFile, ALargeFileComesBackWholeWhetherItGrowsOrShrinks) {
-    for (const char* to : {"XYZ", "XY", ""}) {
-        SCOPED_TRACE(to);
-        messages().clear();
-        strings("ABC", to);
-        write_file("A.TXT", lines("ABC and more\n", 100000));
-        run();
-        EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
-        EXPECT_TRUE(read_file("A.TXT") == lines((std::string(to) + " and more\r\n").c_str(), 100000));
-    }
-}
-
 // Another program writes to the file while it is copied back: the copy is
 // found not to be what was written, and the run ends naming the file and
-// where its complete new content is, not with "Operation completed". A
-// large file whose new content is longer is written over in place, one
-// that shrinks is emptied first.
+// where its complete new content is, not with "Operation completed".
 TEST_F(WorkFile, AChangeDuringTheCopyBackIsReported) {
-    for (const char* to : {"XYZ", "X"}) {
-        SCOPED_TRACE(to);
-        fs::remove("DALK0001.SAV");
-        messages().clear();
-        strings("ABC", to);
-        const std::string line = " and a line long enough to take its time";
-        write_file("A.TXT", lines(("ABC" + line + "\n").c_str(), 200000));
-        bool written = false;
-        h.display.on_change = [&] {
-            // Once the copy has begun (the file's start is new: the box is
-            // told again after each block), its start is written over, as
-            // another program would.
-            if (written || test::row_text(15, 0, 79).find("Updating: A.TXT") == std::string::npos) return;
-            int fd = open("A.TXT", O_RDWR);
-            char start[8] = {};
-            if (fd >= 0 && pread(fd, start, std::strlen(to), 0) == ssize_t(std::strlen(to)) &&
-                std::memcmp(start, to, std::strlen(to)) == 0)
-                written = pwrite(fd, "CHANGED", 7, 0) == 7;
-            if (fd >= 0) close(fd);
-        };
-        int code = run_to_exit();
-        h.display.on_change = nullptr;
-        ASSERT_TRUE(written);
-        EXPECT_EQ(code, 1);
-        EXPECT_EQ(messages(), std::vector<std::string>{
-                                  "Changed during update, new content kept in DALK0001.SAV: A.TXT       "});
-        EXPECT_TRUE(read_file("DALK0001.SAV") == lines((to + line + "\r\n").c_str(), 200000));
-    }
+    const std::string text = lines("ABC and a line long enough to take its time\n", 200000);
+    write_file("A.TXT", text);
+    const off_t old_size = off_t(text.size());
+    bool written = false;
+    h.display.on_change = [&] {
+        // Once the copy has begun (the file emptied and refilled past its
+        // first block: the box is told again after each block), its start
+        // is written over, as another program would.
+        struct stat st;
+        if (written || test::row_text(15, 0, 79).find("Updating: A.TXT") == std::string::npos ||
+            stat("A.TXT", &st) != 0 || st.st_size < 65536 || st.st_size >= old_size)
+            return;
+        int fd = open("A.TXT", O_WRONLY);
+        written = fd >= 0 && pwrite(fd, "CHANGED", 7, 0) == 7;
+        if (fd >= 0) close(fd);
+    };
+    int code = run_to_exit();
+    h.display.on_change = nullptr;
+    ASSERT_TRUE(written);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "Changed during update, new content kept in DALK0001.SAV: A.TXT       "});
+    EXPECT_TRUE(read_file("DALK0001.SAV") == lines("XYZ and a line long enough to take its time\r\n", 200000));
 }
 
 // A kept new content is not searched by a later run, which would change it
