@@ -1,6 +1,8 @@
 // DOS names of real directory entries: own 8.3 forms, numbered aliases,
 // the same names whatever order the entries were made in.
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "dos/dos.h"
@@ -103,10 +105,9 @@ TEST(DosNames, AliasesOfOddNames) {
 TEST(DosNames, AliasNumbersShortenTheBase) {
     std::vector<std::string> names(100001);
     std::vector<dos::detail::DirEntry> entries;
-    char name[32];
     for (size_t i = 0; i < names.size(); ++i) {
-        std::snprintf(name, sizeof name, "photograph%06zu.jpeg", i);
-        names[i] = name;
+        std::string number = std::to_string(i);
+        names[i] = "photograph" + std::string(6 - std::min<size_t>(6, number.size()), '0') + number + ".jpeg";
         entries.push_back({names[i], {}, 0});
     }
     dos::detail::assign_names(entries);
