@@ -1,7 +1,8 @@
 // The whole program measured as a user runs it: build/dalk in a real
 // pseudo-terminal (read back through libvterm), the form filled in by
-// keystrokes ("*.*", the audit trail in detail), a Search run and a Replace
-// run over each shape of tree (shapes.h), each timed from the key that
+// keystrokes ("*.*", the audit trail in detail unless asked otherwise), a
+// Search run and a Replace run over each shape of tree (shapes.h), each
+// timed from the key that
 // completes the form until "Operation completed" shows; next to grep -rcF,
 // rg (when installed) and sed -i doing the same work on the same files.
 // Prints per shape the times, the ratios (ours / theirs), the time per file
@@ -21,6 +22,9 @@
 // build), prints its ratios beside ours and compares the audit trails of
 // the two byte for byte.
 // DALK_BENCH_DIR=DIR makes the trees there (default /tmp).
+// DALK_BENCH_SUMMARY=1 runs DALK with the audit trail In Summary (the
+// names of the files with an occurrence, as grep -c tells them) rather
+// than In Detail (every changed record, as grep -n would print them).
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,6 +90,7 @@ Run run_program(const std::string& binary, const std::string& work, const std::s
     e.search = LITERAL;
     e.action = action;
     e.replacement = NEW_TEXT;
+    e.in_summary = std::getenv("DALK_BENCH_SUMMARY") != nullptr;
     if (!pty::fill_form(p, e)) return run;
     auto start = std::chrono::steady_clock::now();
     if (!p.wait_for_text("Operation completed", RUN_TIMEOUT_MS)) {
