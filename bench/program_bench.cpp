@@ -3,8 +3,8 @@
 // keystrokes ("*.*", the audit trail in detail unless asked otherwise), a
 // Search run and a Replace run over each shape of tree (shapes.h), each
 // timed from the key that completes the form until "Operation completed"
-// shows; next to grep -rcF,
-// rg (when installed) and sed -i doing the same work on the same files.
+// shows; next to grep -rcF, rg (when installed) and sed -i doing the same
+// work on the same files.
 // Prints per shape the times, the ratios (ours / theirs), the time per file
 // and the program's peak memory (its VmHWM when the run has ended).
 //
