@@ -268,8 +268,8 @@ void RecordReader::search_ahead(const Change& change, bool folded) {
     hit_at_ = searched_end_ = -1;
 }
 
-void RecordReader::search_from(const dos::Buffered& b, char* from) {
-    const char* hit = folded_ ? change_->find_folded(from, b.end) : change_->find_exact(from, b.end);
+void RecordReader::search(const dos::Buffered& b) {
+    const char* hit = folded_ ? change_->find_folded(b.begin, b.end) : change_->find_exact(b.begin, b.end);
     searched_end_ = b.at + (b.end - b.begin);
     hit_at_ = hit ? b.at + (hit - b.begin) : searched_end_;
 }
@@ -290,8 +290,7 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     if (!change_ || limit_ <= 1) return 0;
     const dos::Buffered b = dos::fpeek(in_);
     if (b.begin == b.end) return 0;
-    const long end_of_buffer = b.at + (b.end - b.begin);
-    if (searched_end_ != end_of_buffer || hit_at_ < b.at) search_from(b, b.begin);
+    search_ahead_of(b);
     // A line that ends before the first possible occurrence cannot hold it.
     char* const stop = b.begin + (hit_at_ - b.at);
     // Where every line holds one, the next line ends after it: no span.
@@ -332,8 +331,7 @@ int RecordReader::next(const char** text) {
         return read_into_buf();
     }
     if (change_) {
-        const long end_of_buffer = b.at + (b.end - b.begin);
-        if (searched_end_ != end_of_buffer || hit_at_ < b.at) search_from(b, b.begin);
+        search_ahead_of(b);
         // An occurrence holds neither CR nor LF: one in the line starts before its end.
         may_hold_ = holds_ = hit_at_ < b.at + long(n) - 1;
     }

@@ -65,10 +65,14 @@ public:
     long take_span(bool for_copy, const char** text, size_t* bytes);
 
 private:
-    // No occurrence starts in the file's bytes [from, hit_at_), where hit_at_
-    // is the first one that lies whole in the buffer as searched, or the
-    // buffer's end (searched_end_) when none does.
-    void search_from(const dos::Buffered& b, char* from);
+    // Makes hit_at_ the first occurrence from the buffer's start b.begin on
+    // that lies whole in the buffer, or the buffer's end (searched_end_) when
+    // none does: searched again only when the last search no longer covers
+    // it (a refill, or its occurrence passed).
+    void search_ahead_of(const dos::Buffered& b) {
+        if (searched_end_ != b.at + (b.end - b.begin) || hit_at_ < b.at) search(b);
+    }
+    void search(const dos::Buffered& b);
     int read_into_buf();
 
     dos::Stream* in_;
