@@ -136,6 +136,7 @@ Stream* HeldFile::stream(const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
+    m.over = m.write;
     struct stat st;
     if (lseek(fd_, 0, SEEK_SET) != 0 || fstat(fd_, &st) != 0) return nullptr;
     int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);

@@ -44,9 +44,10 @@ public:
 
     // Empties the file for new content: 0, or -1.
     int empty();
-    // A stream over the same open file: "w" (text) or "wb" from the start,
-    // "rb" reading from the start. Closing the stream leaves the file held;
-    // one stream at a time.
+    // A stream over the same open file: "w" (text) or "wb" writing over its
+    // content from the start, the file ending where the stream ended once
+    // it is closed; "rb" reading from the start. Closing the stream leaves
+    // the file held; one stream at a time.
     Stream* stream(const char* mode);
     // Puts text at the start of the file, which must be empty: 0, or -1.
     int write_start(const char* text, size_t n);

@@ -307,6 +307,10 @@ int fclose(Stream* s) {
     if (!s) return EOF;
     bool ok = true;
     if (s->mode.write) ok = flush(s) && !s->failed;
+    if (ok && s->mode.over) {
+        const off_t at = lseek(s->fd, 0, SEEK_CUR);
+        ok = at >= 0 && ftruncate(s->fd, at) == 0;
+    }
     if (::close(s->fd) != 0 && s->mode.write) ok = false;
     if (spare_buffers.size() < 4) spare_buffers.push_back(std::move(s->buf));
     delete s;

@@ -15,6 +15,9 @@ struct Mode {
     bool append = false;
     bool exclusive = false;
     bool text = true;
+    // Writing over a file's old content from its start: what lies past the
+    // stream's end is cut away when it is closed.
+    bool over = false;
 };
 bool parse_mode(const char* mode, Mode& out);
 

@@ -115,9 +115,13 @@ std::string recorded_path(const dos::HeldFile& rec) {
 }  // namespace
 
 void create_work_file() {
-    if (work.held() && work.named()) {
-        if (work.empty() != 0) fail_on("Unable to create:", TEMP_FILE);
-    } else {
+    // The work file kept from the last file is written over, not emptied:
+    // its space is reused rather than freed and taken again. Until the
+    // stream is closed and cuts it at its end, the last file's bytes past
+    // what was written stay, which no copy-back ever reads: the one of this
+    // file begins after that close, and the one of the last file ended
+    // before the record of it was emptied.
+    if (!work.held() || !work.named()) {
         work.let_go();  // a work file that lost its name is no longer used
         if (work.create(TEMP_FILE) != 0 && errno == EEXIST) {
             // Left there since the form was shown: kept, unless a running

@@ -6,7 +6,8 @@
 // record processing wrote, whatever happens to the name meanwhile, and
 // another DALK never removes, empties or uses it. It is created
 // exclusively (never through a link), readable by the user alone, made
-// once a run, emptied for each file and removed when the run ends.
+// once a run, written over for each file (cut at the end of what was
+// written when its stream is closed) and removed when the run ends.
 //
 // Before a copy-back empties a file, the record "DALK.REC" beside the work
 // file tells what is being rewritten (the DOS path, the real path, its size

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <map>
 
 #include "engine/work_file.h"
 #include "support/engine_fixture.h"
@@ -80,6 +81,30 @@ TEST_F(WorkFile, IsReadableByTheUserAlone) {
     EXPECT_EQ(content, "XYZ\r\n");
     EXPECT_FALSE(fs::exists("DALK.TMP"));
     EXPECT_FALSE(fs::exists("DALK.REC"));
+}
+
+// One work file carries every changed file back in turn, written over
+// rather than emptied: a file after a longer one receives its own content
+// alone, none of the longer one's bytes past its end; one after a shorter
+// one receives all of its own.
+TEST_F(WorkFile, EachFileReceivesItsOwnContentFromTheReusedWorkFile) {
+    const std::pair<std::string, int> files[] = {{"A.TXT", 5000}, {"B.TXT", 3}, {"C.TXT", 1}, {"D.TXT", 7000}};
+    for (const auto& [name, n] : files) write_file(name, lines("ABC and more\n", n));
+    std::map<std::string, std::string> carried;  // the work file as each copy-back began
+    h.display.on_change = [&] {
+        const std::string row = test::row_text(15, 0, 79);
+        for (const auto& [name, n] : files)
+            if (row.find("Updating: " + name) != std::string::npos) carried.emplace(name, read_file("DALK.TMP"));
+    };
+    run();
+    h.display.on_change = nullptr;
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    for (const auto& [name, n] : files) {
+        SCOPED_TRACE(name);
+        const std::string expected = lines("XYZ and more\r\n", n);
+        EXPECT_TRUE(carried[name] == expected);
+        EXPECT_TRUE(read_file(name) == expected);
+    }
 }
 
 TEST_F(WorkFile, APlantedSymbolicLinkIsNotFollowed) {
