@@ -225,6 +225,10 @@ long fcopy(Stream* from, Stream* to, size_t n);
 // streams have read (what a write stream buffers is written out first): 0
 // the same, 1 different, -1 when one cannot be read.
 int fcompare(Stream* a, Stream* b);
+// Whether a stream's file holds exactly the n bytes given (what it buffers
+// is written out first): 0 the same, 1 different, -1 when it cannot be
+// read.
+int fcompare_bytes(Stream* s, const char* bytes, size_t n);
 // The host path of a stream's file as the system knows it now ("?" when it
 // cannot tell), at most size - 1 characters.
 void fhost_path(const Stream* s, char* buf, size_t size);

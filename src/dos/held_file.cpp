@@ -155,16 +155,23 @@ int HeldFile::write_start(const char* text, size_t n) {
     return 0;
 }
 
+long HeldFile::read_start(char* buf, size_t n) const {
+    if (fd_ < 0) return detail::fail(EBADF);
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd_, buf + got, n - got, off_t(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += size_t(r);
+    }
+    return long(got);
+}
+
 std::string HeldFile::content(size_t max) const {
     std::string text(max, '\0');
-    size_t got = 0;
-    while (fd_ >= 0 && got < max) {
-        ssize_t n = pread(fd_, text.data() + got, max - got, off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    text.resize(got);
+    const long got = read_start(text.data(), max);
+    text.resize(got < 0 ? 0 : size_t(got));
     return text;
 }
 

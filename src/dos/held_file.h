@@ -51,6 +51,9 @@ public:
     Stream* stream(const char* mode);
     // Puts text at the start of the file, which must be empty: 0, or -1.
     int write_start(const char* text, size_t n);
+    // Reads up to n bytes from the start of the file: how many (less only
+    // at its end), or -1.
+    long read_start(char* buf, size_t n) const;
     // The file's whole content as text (at most max bytes).
     std::string content(size_t max) const;
     // Puts its content and size on the disk (fdatasync), and with the

@@ -36,6 +36,10 @@ std::unique_ptr<char[]> take_buffer() {
     spare_buffers.pop_back();
     return b;
 }
+
+void give_back(std::unique_ptr<char[]> b) {
+    if (spare_buffers.size() < 4) spare_buffers.push_back(std::move(b));
+}
 }  // namespace
 
 struct Stream {
@@ -312,7 +316,7 @@ int fclose(Stream* s) {
         ok = at >= 0 && ftruncate(s->fd, at) == 0;
     }
     if (::close(s->fd) != 0 && s->mode.write) ok = false;
-    if (spare_buffers.size() < 4) spare_buffers.push_back(std::move(s->buf));
+    give_back(std::move(s->buf));
     delete s;
     return ok ? 0 : EOF;
 }
@@ -427,6 +431,24 @@ int fcompare(Stream* a, Stream* b) {
         at += n;
     }
     return 0;
+}
+
+int fcompare_bytes(Stream* s, const char* bytes, size_t n) {
+    if (!s || (s->mode.write && !flush(s))) return -1;
+    struct stat st;
+    if (fstat(s->fd, &st) != 0) return -1;
+    if (st.st_size != off_t(n)) return 1;
+    auto block = take_buffer();
+    int result = 0;
+    for (size_t at = 0; at < n && result == 0;) {
+        ssize_t got = pread(s->fd, block.get(), std::min(buffer_size, n - at), off_t(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) result = got < 0 ? -1 : 1;  // shorter now than a moment ago
+        else if (std::memcmp(block.get(), bytes + at, size_t(got)) != 0) result = 1;
+        else at += size_t(got);
+    }
+    give_back(std::move(block));
+    return result;
 }
 
 void fhost_path(const Stream* s, char* buf, size_t size) {

@@ -144,6 +144,12 @@ void create_work_file() {
 // that was read is emptied, and only as it was read: a file gone, replaced
 // or changed since it was opened (grown, cut, written) fails as one that
 // cannot be opened for writing, untouched.
+//
+// A new content below SYNC_FROM bytes, most files, is read into memory
+// whole before the file is emptied, written in one call and compared with
+// what the file holds then: the work file is read once. A longer one is
+// copied inside the system in blocks (copy_file_range), each a chance to
+// show the box, and the file is compared with the work file afterwards.
 void copy_file_back() {
     open_box();
     dos::signals::hold();
@@ -152,9 +158,16 @@ void copy_file_back() {
         dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
     }
-    const bool sync = worth_syncing(work.size());
-    IN = work.stream("rb");
-    if (!IN || (sync && work.sync(false) != 0) || !write_record(sync)) {
+    static char carried[SYNC_FROM];  // the new content of a short file
+    const int64_t size = work.size();
+    const bool sync = worth_syncing(size);
+    if (!sync && work.read_start(carried, sizeof carried) != size) {
+        close_stream(OUT);
+        dos::signals::release();
+        fail_on("Unable to read:", TEMP_FILE);
+    }
+    IN = sync ? work.stream("rb") : nullptr;
+    if ((sync && (!IN || work.sync(false) != 0)) || !write_record(sync)) {
         close_stream(OUT);
         close_stream(IN);
         record.empty();
@@ -162,18 +175,25 @@ void copy_file_back() {
         fail_on("Unable to create:", RECORD_FILE);
     }
     if (dos::fempty(OUT) != 0) keep_new_content("Write failed updating file");
-    for (;;) {
-        // A long copy shows its box at the screen's next refresh (a short
-        // one mostly never needs to: the box is closed again at once).
-        kit::notify_display();
-        long n = dos::fcopy(IN, OUT, COPY_BLOCK);
-        if (n > 0) continue;
-        if (n < 0 && !dos::ferror(IN)) keep_new_content("Write failed updating file");
-        if (dos::ferror(IN)) keep_new_content(compose_msg("Unable to read:", TEMP_FILE));
-        break;
+    int same;
+    if (!sync) {
+        if (dos::fwrite_text(carried, size_t(size), OUT) != 0) keep_new_content("Write failed updating file");
+        same = dos::fcompare_bytes(OUT, carried, size_t(size));
+    } else {
+        for (;;) {
+            // A long copy shows its box at the screen's next refresh (a
+            // short one mostly never needs to: the box is closed again at
+            // once).
+            kit::notify_display();
+            long n = dos::fcopy(IN, OUT, COPY_BLOCK);
+            if (n > 0) continue;
+            if (n < 0 && !dos::ferror(IN)) keep_new_content("Write failed updating file");
+            if (dos::ferror(IN)) keep_new_content(compose_msg("Unable to read:", TEMP_FILE));
+            break;
+        }
+        // What the file holds now, against what was written.
+        same = dos::fcompare(OUT, IN);
     }
-    // What the file holds now, against what was written.
-    int same = dos::fcompare(OUT, IN);
     if (same < 0 || (sync && dos::fsync_data(OUT) != 0)) keep_new_content("Write failed updating file");
     close_stream(IN);
     if (close_stream(OUT) == EOF) keep_new_content("Write failed updating file");

@@ -399,6 +399,42 @@ TEST_F(DosStream, RewriteOnlyTheFileAsItWasRead) {
     }
 }
 
+// A file against bytes in memory: what its stream still buffers counts,
+// and a file that is longer, shorter or different in any block is told.
+TEST_F(DosStream, CompareWithBytes) {
+    std::string text(200000, 'x');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 23);
+    struct Case {
+        const char* name;
+        std::string file;   // written at once
+        std::string extra;  // written after it, still in the buffer
+        int result;
+    } cases[] = {
+        {"the same", text, "", 0},
+        {"the end still buffered", text.substr(0, 150000), text.substr(150000), 0},
+        {"empty", "", "", 1},
+        {"shorter", text.substr(0, text.size() - 1), "", 1},
+        {"longer", text + "y", "", 1},
+        {"a byte in the last block", text.substr(0, 199999) + "!", "", 1},
+        {"a byte in the first block", "!" + text.substr(1), "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.write("a.txt", "old");
+        dos::Stream* in = dos::fopen("A.TXT", "r");
+        ASSERT_NE(in, nullptr);
+        const dos::FileStamp stamp = dos::fstamp(in);
+        dos::fclose(in);
+        dos::Stream* out = dos::frewrite("A.TXT", "wb", stamp);  // read back as it is written
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(dos::fempty(out), 0);
+        EXPECT_EQ(dos::fwrite_text(c.file.data(), c.file.size(), out), 0);
+        EXPECT_EQ(dos::fwrite_text(c.extra.data(), c.extra.size(), out), 0);
+        EXPECT_EQ(dos::fcompare_bytes(out, text.data(), text.size()), c.result);
+        EXPECT_EQ(dos::fclose(out), 0);
+    }
+}
+
 TEST_F(DosStream, SameFileAndRename) {
     tree.write("a.txt", "a");
     tree.write("b.txt", "b");
