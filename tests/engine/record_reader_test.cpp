@@ -121,7 +121,7 @@ TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
         while (int n = reader.next(&text)) {
             std::string record(text, size_t(n));
             const bool holds = (c.folded ? dalk::chgi : dalk::chgc)(record.data(), record.size(), change,
-                                                                    std::vector<char>(dalk::REPLACED_ROOM).data()) != nullptr;
+                                                                    std::vector<char>(dalk::REPLACED_ROOM).data(), nullptr) != nullptr;
             if (text != buf) {
                 EXPECT_EQ(reader.may_hold(), holds) << c.find << ", record " << with + without + 1;
                 EXPECT_EQ(reader.holds(), holds) << c.find << ", record " << with + without + 1;
@@ -181,7 +181,7 @@ TEST(RecordReader, SpansHoldTheRecordsWithoutAnOccurrence) {
             const dalk::Change change(c.find, "");
             std::vector<char> out(dalk::REPLACED_ROOM);
             auto holds = [&](const std::string& r) {
-                return (c.folded ? dalk::chgi : dalk::chgc)(r.data(), r.size(), change, out.data()) != nullptr;
+                return (c.folded ? dalk::chgi : dalk::chgc)(r.data(), r.size(), change, out.data(), nullptr) != nullptr;
             };
             char buf[8001];
             dalk::RecordReader reader(s, buf, 8000);
