@@ -98,12 +98,15 @@ TEST(RecordReader, RecordsGivenInPlaceAreTheRecordsCopied) {
 // and is known to, exactly when it holds one, and a record copied always
 // may (but is not known to), also for
 // occurrences that meet a buffer's end; with the case significant or not.
+// A record known to hold one tells where the first begins, and whether it
+// holds a NUL.
 TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
     test::TempTree tree;
     std::mt19937 rng(5);
     std::string bytes;
-    const char* pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "aBC", "xxxxxxxxxxxxxxxxxxxxxxxx"};
-    while (bytes.size() < 300000) bytes += pieces[rng() % 9];
+    const std::string pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "aBC", "xxxxxxxxxxxxxxxxxxxxxxxx",
+                                  std::string("a\0b", 3)};
+    while (bytes.size() < 300000) bytes += pieces[rng() % std::size(pieces)];
     tree.write("in.txt", bytes);
     struct Case {
         const char* find;
@@ -125,6 +128,12 @@ TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
             if (text != buf) {
                 EXPECT_EQ(reader.may_hold(), holds) << c.find << ", record " << with + without + 1;
                 EXPECT_EQ(reader.holds(), holds) << c.find << ", record " << with + without + 1;
+                if (holds) {
+                    const char* first = c.folded ? change.find_folded(text, text + n) : change.find_exact(text, text + n);
+                    EXPECT_EQ(reader.first_hit(), size_t(first - text)) << c.find << ", record " << with + without + 1;
+                    EXPECT_EQ(reader.nul_free(), record.find('\0') == std::string::npos)
+                        << c.find << ", record " << with + without + 1;
+                }
             } else {
                 EXPECT_TRUE(reader.may_hold());
                 EXPECT_FALSE(reader.holds());
