@@ -289,6 +289,7 @@ void RecordReader::search(const dos::Buffered& b) {
 // A record read by the stream into buf: a CR-LF pair that ends it (which
 // only a binary stream leaves) is given as an LF.
 int RecordReader::read_into_buf() {
+    view_ = {};  // the stream reads on by itself
     int n = dos::fgets_len(buf_, limit_, in_);
     if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') {
         buf_[n - 2] = '\n';
@@ -300,7 +301,7 @@ int RecordReader::read_into_buf() {
 
 long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     if (!change_ || limit_ <= 1) return 0;
-    const dos::Buffered b = dos::fpeek(in_);
+    const dos::Buffered b = peek();
     if (b.begin == b.end) return 0;
     search_ahead_of(b);
     // A line that ends before the first possible occurrence cannot hold it.
@@ -315,7 +316,7 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     *text = b.begin;
     *bytes = taken;
     if (for_copy && lines.crs && !keep_crs_) *bytes = size_t(without_crs(b.begin, lines.end) - b.begin);
-    dos::fskip(in_, taken);
+    skip(taken);
     return lines.count;
 }
 
@@ -324,7 +325,7 @@ int RecordReader::next(const char** text) {
     may_hold_ = true;
     holds_ = nul_free_ = false;
     ended_crlf_ = false;
-    const dos::Buffered b = dos::fpeek(in_);
+    const dos::Buffered b = peek();
     start_ = b.at;
     if (b.begin == b.end || limit_ <= 1) return read_into_buf();
     const size_t room = size_t(limit_ - 1);
@@ -353,7 +354,7 @@ int RecordReader::next(const char** text) {
         }
     }
     *text = b.begin;
-    dos::fskip(in_, size_t(e - b.begin) + 1);
+    skip(size_t(e - b.begin) + 1);
     return int(n);
 }
 

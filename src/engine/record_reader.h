@@ -89,12 +89,25 @@ private:
     }
     void search(const dos::Buffered& b);
     int read_into_buf();
+    // What the stream buffers and has not given yet: asked of the stream
+    // only when all that it last gave has been taken, or when it has read
+    // a record by itself, not for every record.
+    dos::Buffered peek() {
+        if (view_.begin == view_.end) view_ = dos::fpeek(in_);
+        return view_;
+    }
+    void skip(size_t n) {
+        dos::fskip(in_, n);
+        view_.begin += n;
+        view_.at += long(n);
+    }
 
     dos::Stream* in_;
     char* buf_;
     int limit_;
     const Change* change_ = nullptr;
     bool folded_ = false;
+    dos::Buffered view_{};
     Ahead hit_;
     Ahead nul_;  // the first NUL byte
     bool may_hold_ = true;
