@@ -25,6 +25,9 @@
 // DALK_BENCH_SUMMARY=1 runs DALK with the audit trail In Summary (the
 // names of the files with an occurrence, as grep -c tells them) rather
 // than In Detail (every changed record, as grep -n would print them).
+// In Detail, grep -rnF writing every line it finds with its number (the
+// work of the detail lines, which grep -c does not do) is timed too and
+// given beside grep -rcF.
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,7 +127,7 @@ struct Program {
 struct Figures {
     std::string shape;
     size_t files = 0;
-    double search = 0, grep = 0, rg = 0, replace = 0, sed = 0, search_before = 0, replace_before = 0;
+    double search = 0, grep = 0, grep_n = 0, rg = 0, replace = 0, sed = 0, search_before = 0, replace_before = 0;
     long peak = 0, peak_before = 0;
 };
 
@@ -147,7 +150,7 @@ void keep_audit(const char* shape, const char* run, const Program& program) {
 
 // Measures one shape in the work directory with each program; false when
 // the runs, the counts or the programs' audit trails disagree.
-bool measure(const bench::Shape& shape, double scale, const std::string& work, bool have_rg,
+bool measure(const bench::Shape& shape, double scale, const std::string& work, bool have_rg, bool detail,
              std::vector<Program>& programs, Figures& f) {
     const std::string top = shape.name;
     bench::Built built = bench::build(shape, scale, LITERAL);
@@ -157,13 +160,14 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     std::fflush(stdout);
 
     const std::string grep = std::string("LC_ALL=C grep -rcF ") + LITERAL + " ";
+    const std::string grep_n = std::string("LC_ALL=C grep -rnF ") + LITERAL + " ";
     const std::string rg = std::string("rg -j1 -c -F --no-ignore ") + LITERAL + " ";
     // Output to a file, not to /dev/null, where grep stops at the first
     // match of each file. Both sides start with the files cached.
     bench::run_shell(grep + top + " > grep.out");
 
     bool ok = true;
-    Best grep_t, rg_t, sed;
+    Best grep_t, grep_n_t, rg_t, sed;
     for (Program& p : programs) p = Program{p.binary, p.label, {}, {}};
     for (int i = 0; i < 3; ++i) {
         for (Program& p : programs) {
@@ -176,6 +180,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
             keep_audit(shape.name, "search", p);
         }
         grep_t.take(bench::run_shell(grep + top + " > grep.out"));
+        if (detail) grep_n_t.take(bench::run_shell(grep_n + top + " > grep-n.out"));
         if (have_rg) rg_t.take(bench::run_shell(rg + top + " > rg.out"));
     }
     long grep_lines = bench::grep_total("grep.out");
@@ -216,6 +221,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
         }
     }
     f.grep = grep_t.seconds;
+    f.grep_n = detail ? grep_n_t.seconds : 0;
     f.rg = have_rg ? rg_t.seconds : 0;
     f.sed = sed.seconds;
     std::printf("  records changed: ours %ld (Search) / %ld (Replace); grep lines %ld; left after Replace %ld\n",
@@ -224,28 +230,33 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
         std::printf("  the counts disagree\n");
         ok = false;
     }
-    bench::run_shell("rm -rf OURS SEDS " + top);
+    bench::run_shell("rm -rf OURS SEDS grep-n.out " + top);
     return ok;
 }
 
-void print_table(const std::vector<Figures>& all, bool have_rg, bool before) {
-    std::printf("\n| shape | files | DALK Search | grep -rcF | %s | Search / grep | %s | DALK Replace | sed -i | "
-                "Replace / sed | us per file | peak memory |%s\n",
+void print_table(const std::vector<Figures>& all, bool have_rg, bool detail, bool before) {
+    std::printf("\n| shape | files | DALK Search | grep -rcF | %s | Search / grep | %s | grep -rnF | Search / grep -rnF | "
+                "DALK Replace | sed -i | Replace / sed | us per file | peak memory |%s\n",
                 have_rg ? "rg -j1" : "rg", have_rg ? "Search / rg" : "",
                 before ? (have_rg ? " before: Search / grep | before: Search / rg | before: Replace / sed | before: peak |"
                                   : " before: Search / grep | before: Replace / sed | before: peak |")
                        : "");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|%s\n",
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|%s\n",
                 before ? (have_rg ? "---|---|---|---|" : "---|---|---|") : "");
     for (const Figures& f : all) {
-        char rg[32] = "", rg_ratio[32] = "";
+        char rg[32] = "", rg_ratio[32] = "", grep_n[32] = "", grep_n_ratio[32] = "";
         if (have_rg) {
             std::snprintf(rg, sizeof rg, "%.3f s", f.rg);
             std::snprintf(rg_ratio, sizeof rg_ratio, "%.2f", f.search / f.rg);
         }
-        std::printf("| %s | %zu | %.3f s | %.3f s | %s | %.2f | %s | %.3f s | %.3f s | %.2f | %.1f | %.1f MB |",
-                    f.shape.c_str(), f.files, f.search, f.grep, rg, f.search / f.grep, rg_ratio, f.replace, f.sed,
-                    f.replace / f.sed, f.search * 1e6 / static_cast<double>(f.files), f.peak / 1024.0);
+        if (detail) {
+            std::snprintf(grep_n, sizeof grep_n, "%.3f s", f.grep_n);
+            std::snprintf(grep_n_ratio, sizeof grep_n_ratio, "%.2f", f.search / f.grep_n);
+        }
+        std::printf("| %s | %zu | %.3f s | %.3f s | %s | %.2f | %s | %s | %s | %.3f s | %.3f s | %.2f | %.1f | %.1f MB |",
+                    f.shape.c_str(), f.files, f.search, f.grep, rg, f.search / f.grep, rg_ratio, grep_n, grep_n_ratio,
+                    f.replace, f.sed, f.replace / f.sed, f.search * 1e6 / static_cast<double>(f.files),
+                    f.peak / 1024.0);
         if (before) {
             std::printf(" %.2f |", f.search_before / f.grep);
             if (have_rg) std::printf(" %.2f |", f.search_before / f.rg);
@@ -271,6 +282,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool have_rg = std::system("command -v rg > /dev/null") == 0;
+    const bool detail = std::getenv("DALK_BENCH_SUMMARY") == nullptr;
 
     std::vector<Program> programs{{DALK_BINARY, "", {}, {}}};
     if (const char* program = std::getenv("DALK_BENCH_PROGRAM")) programs[0].binary = program;
@@ -289,11 +301,11 @@ int main(int argc, char** argv) {
     std::vector<Figures> all;
     for (const bench::Shape* s : chosen) {
         Figures f;
-        ok = measure(*s, scale, work, have_rg, programs, f) && ok;
+        ok = measure(*s, scale, work, have_rg, detail, programs, f) && ok;
         all.push_back(f);
         std::fflush(stdout);
     }
-    print_table(all, have_rg, programs.size() > 1);
+    print_table(all, have_rg, detail, programs.size() > 1);
 
     fs::current_path("/");
     fs::remove_all(work);

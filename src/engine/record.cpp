@@ -79,7 +79,8 @@ const char* record_in_sve(const char* record, size_t n) {
 // A NUL ends a record's text for the search and the audit trail, the bytes
 // after it are still written: the length of the text. Asked only of a
 // record with an occurrence.
-size_t text_length(const char* record, size_t n) {
+size_t text_length(const RecordReader& reader, const char* record, size_t n) {
+    if (reader.nul_free()) return n;
     const char* nul = static_cast<const char*>(std::memchr(record, '\0', n));
     return nul ? static_cast<size_t>(nul - record) : n;
 }
@@ -123,7 +124,7 @@ void search_record(const Change& change, const RecordReader& reader, const char*
         return folded ? change.find_folded(from, end) : change.find_exact(from, end);
     };
     if (!reader.holds() && !find(record, record + n)) return;
-    size_t text_len = text_length(record, n);
+    size_t text_len = text_length(reader, record, n);
     if (text_len < n && !find(record, record + text_len)) return;
     note_changed(record, text_len);
 }
@@ -144,10 +145,10 @@ void process_record(const Prepared& prepared, const RecordReader& reader, const 
     }
     auto replace = CSE[0] == 'Y' ? chgc : chgi;
     size_t text_len = n;
-    char* end = replace(record, n, change, BFR);
+    char* end = replace(record, n, change, BFR, reader.holds() ? record + reader.first_hit() : nullptr);
     if (end) {
-        text_len = text_length(record, n);
-        if (text_len < n) end = replace(record, text_len, change, BFR);
+        text_len = text_length(reader, record, n);
+        if (text_len < n) end = replace(record, text_len, change, BFR, nullptr);
     }
     if (end && SR == SR_REPLACE && !OUT) start_work_file(reader.start());
     if (end) note_changed(record, text_len, BFR, size_t(end - BFR), prepared.changed_is_line);

@@ -31,6 +31,20 @@ char* line_end(char* p, char* end) {
     return p;
 }
 
+// Whether [p, stop) holds an LF; end (the buffer's end, at or after stop)
+// may be read up to. Mostly asked of the few bytes before an occurrence,
+// which one load answers.
+bool holds_lf(const char* p, const char* stop, const char* end) {
+#if defined(__SSE2__)
+    if (stop - p <= 16 && end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        return (lfs & ((1u << (stop - p)) - 1)) != 0;
+    }
+#endif
+    return std::memchr(p, '\n', size_t(stop - p)) != nullptr;
+}
+
 // The whole lines at the start of [begin, stop) that are records of their
 // own: each ends in an LF, holds no CR but one just before its LF, and has
 // at most longest characters before its LF (CRs counted, which can only
@@ -265,18 +279,17 @@ char* without_crs(char* begin, char* end) {
 void RecordReader::search_ahead(const Change& change, bool folded) {
     change_ = change.holds_line_end() ? nullptr : &change;
     folded_ = folded;
-    hit_at_ = searched_end_ = -1;
+    hit_ = nul_ = Ahead{};
 }
 
 void RecordReader::search(const dos::Buffered& b) {
-    const char* hit = folded_ ? change_->find_folded(b.begin, b.end) : change_->find_exact(b.begin, b.end);
-    searched_end_ = b.at + (b.end - b.begin);
-    hit_at_ = hit ? b.at + (hit - b.begin) : searched_end_;
+    hit_.take(b, folded_ ? change_->find_folded(b.begin, b.end) : change_->find_exact(b.begin, b.end));
 }
 
 // A record read by the stream into buf: a CR-LF pair that ends it (which
 // only a binary stream leaves) is given as an LF.
 int RecordReader::read_into_buf() {
+    view_ = {};  // the stream reads on by itself
     int n = dos::fgets_len(buf_, limit_, in_);
     if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') {
         buf_[n - 2] = '\n';
@@ -288,13 +301,13 @@ int RecordReader::read_into_buf() {
 
 long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     if (!change_ || limit_ <= 1) return 0;
-    const dos::Buffered b = dos::fpeek(in_);
+    const dos::Buffered b = peek();
     if (b.begin == b.end) return 0;
     search_ahead_of(b);
     // A line that ends before the first possible occurrence cannot hold it.
-    char* const stop = b.begin + (hit_at_ - b.at);
+    char* const stop = b.begin + (hit_.at - b.at);
     // Where every line holds one, the next line ends after it: no span.
-    if (!std::memchr(b.begin, '\n', size_t(stop - b.begin))) return 0;
+    if (!holds_lf(b.begin, stop, b.end)) return 0;
     // A lone CR, which the text mode drops, may join an occurrence that the
     // file's bytes do not show: a line with one is for next(). So is a line
     // longer than a record (limit - 2 characters before its LF).
@@ -303,16 +316,16 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     *text = b.begin;
     *bytes = taken;
     if (for_copy && lines.crs && !keep_crs_) *bytes = size_t(without_crs(b.begin, lines.end) - b.begin);
-    dos::fskip(in_, taken);
+    skip(taken);
     return lines.count;
 }
 
 int RecordReader::next(const char** text) {
     *text = buf_;
     may_hold_ = true;
-    holds_ = false;
+    holds_ = nul_free_ = false;
     ended_crlf_ = false;
-    const dos::Buffered b = dos::fpeek(in_);
+    const dos::Buffered b = peek();
     start_ = b.at;
     if (b.begin == b.end || limit_ <= 1) return read_into_buf();
     const size_t room = size_t(limit_ - 1);
@@ -333,10 +346,15 @@ int RecordReader::next(const char** text) {
     if (change_) {
         search_ahead_of(b);
         // An occurrence holds neither CR nor LF: one in the line starts before its end.
-        may_hold_ = holds_ = hit_at_ < b.at + long(n) - 1;
+        may_hold_ = holds_ = hit_.at < b.at + long(n) - 1;
+        // Its text is what comes before a NUL: looked for once per buffer.
+        if (holds_) {
+            if (!nul_.covers(b)) nul_.take(b, static_cast<const char*>(std::memchr(b.begin, '\0', size_t(b.end - b.begin))));
+            nul_free_ = nul_.at >= b.at + long(n);
+        }
     }
     *text = b.begin;
-    dos::fskip(in_, size_t(e - b.begin) + 1);
+    skip(size_t(e - b.begin) + 1);
     return int(n);
 }
 

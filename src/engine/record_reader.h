@@ -48,6 +48,11 @@ public:
     // search ahead found one (which holds neither CR nor LF, so that it
     // stands in the record's text as it stands in the file's bytes).
     bool holds() const { return holds_; }
+    // Where in that record the first occurrence begins, when holds().
+    size_t first_hit() const { return size_t(hit_.at - start_); }
+    // Whether that record is known to hold no NUL byte (a record that
+    // holds() has been looked at for one; any other is not known to).
+    bool nul_free() const { return nul_free_; }
 
     // Whether the record that next gave last ended in a CR-LF pair, which
     // it gives as an LF. A stream in text mode has dropped every CR before
@@ -65,25 +70,49 @@ public:
     long take_span(bool for_copy, const char** text, size_t* bytes);
 
 private:
-    // Makes hit_at_ the first occurrence from the buffer's start b.begin on
-    // that lies whole in the buffer, or the buffer's end (searched_end_) when
-    // none does: searched again only when the last search no longer covers
-    // it (a refill, or its occurrence passed).
+    // Where in the file the first of something was found in the buffer from
+    // its start b.begin on, or the buffer's end when nowhere: looked for
+    // again only when the last look no longer covers the buffer (a refill,
+    // or what it found passed).
+    struct Ahead {
+        long at = -1;
+        long end = -1;  // the end of the buffer it was looked for in
+        bool covers(const dos::Buffered& b) const { return end == b.at + (b.end - b.begin) && at >= b.at; }
+        void take(const dos::Buffered& b, const char* found) {
+            end = b.at + (b.end - b.begin);
+            at = found ? b.at + (found - b.begin) : end;
+        }
+    };
+    // Makes hit_ the first occurrence that lies whole in the buffer.
     void search_ahead_of(const dos::Buffered& b) {
-        if (searched_end_ != b.at + (b.end - b.begin) || hit_at_ < b.at) search(b);
+        if (!hit_.covers(b)) search(b);
     }
     void search(const dos::Buffered& b);
     int read_into_buf();
+    // What the stream buffers and has not given yet: asked of the stream
+    // only when all that it last gave has been taken, or when it has read
+    // a record by itself, not for every record.
+    dos::Buffered peek() {
+        if (view_.begin == view_.end) view_ = dos::fpeek(in_);
+        return view_;
+    }
+    void skip(size_t n) {
+        dos::fskip(in_, n);
+        view_.begin += n;
+        view_.at += long(n);
+    }
 
     dos::Stream* in_;
     char* buf_;
     int limit_;
     const Change* change_ = nullptr;
     bool folded_ = false;
-    long hit_at_ = -1;
-    long searched_end_ = -1;
+    dos::Buffered view_{};
+    Ahead hit_;
+    Ahead nul_;  // the first NUL byte
     bool may_hold_ = true;
     bool holds_ = false;
+    bool nul_free_ = false;
     long start_ = 0;
     bool ended_crlf_ = false;
     bool keep_crs_;

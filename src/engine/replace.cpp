@@ -72,12 +72,12 @@ bool equal_folded(const char* text, const char* upper_find, size_t n) {
 }
 
 template <bool Folded>
-char* replace_all(const char* text, size_t len, const Change& change, char* out) {
+char* replace_all(const char* text, size_t len, const Change& change, char* out, const char* first) {
     const char* end = text + len;
     auto find = [&](const char* from) {
         return Folded ? change.find_folded(from, end) : change.find_exact(from, end);
     };
-    const char* hit = find(text);
+    const char* hit = first ? first : find(text);
     if (!hit) return nullptr;
     const char* rep = change.replace_text();
     const size_t rep_len = change.replace_len(), find_len = change.find_len();
@@ -278,12 +278,12 @@ bool Change::holds_line_end() const {
 const char* Change::find_exact(const char* from, const char* end) const { return find<false>(from, end); }
 const char* Change::find_folded(const char* from, const char* end) const { return find<true>(from, end); }
 
-char* chgc(const char* text, size_t len, const Change& change, char* out) {
-    return replace_all<false>(text, len, change, out);
+char* chgc(const char* text, size_t len, const Change& change, char* out, const char* first) {
+    return replace_all<false>(text, len, change, out, first);
 }
 
-char* chgi(const char* text, size_t len, const Change& change, char* out) {
-    return replace_all<true>(text, len, change, out);
+char* chgi(const char* text, size_t len, const Change& change, char* out, const char* first) {
+    return replace_all<true>(text, len, change, out, first);
 }
 
 }  // namespace dalk

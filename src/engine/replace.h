@@ -62,8 +62,9 @@ private:
 // occurrence in the record text[0, len) (at most 7999 characters), writing
 // the changed record, zero-terminated, into out (REPLACED_ROOM bytes).
 // Return the end of the changed record in out (its terminator), or null
-// when the record holds no occurrence (out is then untouched).
-char* chgc(const char* text, size_t len, const Change& change, char* out);
-char* chgi(const char* text, size_t len, const Change& change, char* out);
+// when the record holds no occurrence (out is then untouched). first is
+// the record's first occurrence when it has been found already, or null.
+char* chgc(const char* text, size_t len, const Change& change, char* out, const char* first);
+char* chgi(const char* text, size_t len, const Change& change, char* out, const char* first);
 
 }  // namespace dalk

@@ -98,12 +98,15 @@ TEST(RecordReader, RecordsGivenInPlaceAreTheRecordsCopied) {
 // and is known to, exactly when it holds one, and a record copied always
 // may (but is not known to), also for
 // occurrences that meet a buffer's end; with the case significant or not.
+// A record known to hold one tells where the first begins, and whether it
+// holds a NUL.
 TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
     test::TempTree tree;
     std::mt19937 rng(5);
     std::string bytes;
-    const char* pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "aBC", "xxxxxxxxxxxxxxxxxxxxxxxx"};
-    while (bytes.size() < 300000) bytes += pieces[rng() % 9];
+    const std::string pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "aBC", "xxxxxxxxxxxxxxxxxxxxxxxx",
+                                  std::string("a\0b", 3)};
+    while (bytes.size() < 300000) bytes += pieces[rng() % std::size(pieces)];
     tree.write("in.txt", bytes);
     struct Case {
         const char* find;
@@ -121,10 +124,16 @@ TEST(RecordReader, TheSearchAheadTellsWhichRecordsMayHoldAnOccurrence) {
         while (int n = reader.next(&text)) {
             std::string record(text, size_t(n));
             const bool holds = (c.folded ? dalk::chgi : dalk::chgc)(record.data(), record.size(), change,
-                                                                    std::vector<char>(dalk::REPLACED_ROOM).data()) != nullptr;
+                                                                    std::vector<char>(dalk::REPLACED_ROOM).data(), nullptr) != nullptr;
             if (text != buf) {
                 EXPECT_EQ(reader.may_hold(), holds) << c.find << ", record " << with + without + 1;
                 EXPECT_EQ(reader.holds(), holds) << c.find << ", record " << with + without + 1;
+                if (holds) {
+                    const char* first = c.folded ? change.find_folded(text, text + n) : change.find_exact(text, text + n);
+                    EXPECT_EQ(reader.first_hit(), size_t(first - text)) << c.find << ", record " << with + without + 1;
+                    EXPECT_EQ(reader.nul_free(), record.find('\0') == std::string::npos)
+                        << c.find << ", record " << with + without + 1;
+                }
             } else {
                 EXPECT_TRUE(reader.may_hold());
                 EXPECT_FALSE(reader.holds());
@@ -181,7 +190,7 @@ TEST(RecordReader, SpansHoldTheRecordsWithoutAnOccurrence) {
             const dalk::Change change(c.find, "");
             std::vector<char> out(dalk::REPLACED_ROOM);
             auto holds = [&](const std::string& r) {
-                return (c.folded ? dalk::chgi : dalk::chgc)(r.data(), r.size(), change, out.data()) != nullptr;
+                return (c.folded ? dalk::chgi : dalk::chgc)(r.data(), r.size(), change, out.data(), nullptr) != nullptr;
             };
             char buf[8001];
             dalk::RecordReader reader(s, buf, 8000);

@@ -19,10 +19,17 @@ std::vector<char> out(REPLACED_ROOM, '#');
 // The result of one variant, or "(none)" when no occurrence was found.
 std::string run(bool folded, const std::string& find, const std::string& rep, const std::string& text) {
     Change change(find.c_str(), rep.c_str());
-    char* end = (folded ? chgi : chgc)(text.data(), text.size(), change, out.data());
+    auto replace = folded ? chgi : chgc;
+    char* end = replace(text.data(), text.size(), change, out.data(), nullptr);
     if (!end) return "(none)";
     EXPECT_EQ(*end, '\0');
-    return std::string(out.data(), end);
+    std::string changed(out.data(), end);
+    // Told where the first occurrence is, the same.
+    const char* first = folded ? change.find_folded(text.data(), text.data() + text.size())
+                               : change.find_exact(text.data(), text.data() + text.size());
+    end = replace(text.data(), text.size(), change, out.data(), first);
+    EXPECT_EQ(std::string(out.data(), end), changed) << "told the first occurrence";
+    return changed;
 }
 
 // The step-by-step replacement with the kit's search, delete and insert.
@@ -131,7 +138,7 @@ TEST(Replace, NothingIsReadPastTheRecord) {
              {"ab", "ba", "a", "aab", "baaaaaab", "aaaaaabaaaaaabaaaaaabaaaaaabaaaaaabaaaaaabaaaaaab"}) {
             Change change(find, "");
             for (bool folded : {false, true}) {
-                char* end = (folded ? chgi : chgc)(at, len, change, out.data());
+                char* end = (folded ? chgi : chgc)(at, len, change, out.data(), nullptr);
                 EXPECT_EQ(end ? std::string(out.data(), end) : "(none)", reference(folded, find, "", text))
                     << find << " in " << len << " characters";
             }
