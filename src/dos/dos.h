@@ -229,9 +229,11 @@ int fcompare(Stream* a, Stream* b);
 // is written out first): 0 the same, 1 different, -1 when it cannot be
 // read.
 int fcompare_bytes(Stream* s, const char* bytes, size_t n);
-// The host path of a stream's file as the system knows it now ("?" when it
-// cannot tell), at most size - 1 characters.
-void fhost_path(const Stream* s, char* buf, size_t size);
+// The host path of the current entry of the search in blk: its
+// directory's path as the system told it at the search's first asking
+// ("?" when it cannot tell), then the entry's real name; at most size - 1
+// characters.
+void found_host_path(const ffblk* blk, char* buf, size_t size);
 
 // Opens a file handle for reading (mode 1) and closes it: 0 on success,
 // else an error number (errno is set too).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -249,6 +250,24 @@ bool entry_status(const ffblk* blk, struct stat& st) {
 }
 
 }  // namespace detail
+
+void found_host_path(const ffblk* blk, char* buf, size_t size) {
+    if (size == 0) return;
+    Search* s = blk->ff_search.get();
+    if (!s) {
+        std::snprintf(buf, size, "?");
+        return;
+    }
+    // Every file of a directory lies there: one question for all of them.
+    if (s->told.empty()) {
+        char proc[32], path[PATH_MAX];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", s->dirfd);
+        ssize_t n = readlink(proc, path, sizeof path);
+        s->told = n > 0 && size_t(n) < sizeof path ? std::string(path, size_t(n)) : "?";
+    }
+    const char* sep = s->told == "/" ? "" : "/";
+    std::snprintf(buf, size, "%s%s%s", s->told.c_str(), sep, ff_real(blk));
+}
 
 const char* ff_real(const ffblk* blk) {
     const Search* s = blk->ff_search.get();

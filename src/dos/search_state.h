@@ -26,6 +26,9 @@ struct Search {
     // Its host path, for the cache of tables only (it may be longer than
     // the host would resolve).
     std::string host;
+    // Its host path as the system tells it, asked for once a search (empty
+    // until then; "?" when it cannot tell).
+    std::string told;
     uint8_t attrib = 0;
     // A regular file's status left to its opening, a directory's to its
     // entering (FIND_STATUS_AT_OPEN, where the file system allows), and

@@ -451,15 +451,6 @@ int fcompare_bytes(Stream* s, const char* bytes, size_t n) {
     return result;
 }
 
-void fhost_path(const Stream* s, char* buf, size_t size) {
-    if (size == 0) return;
-    char proc[32];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", s ? s->fd : -1);
-    ssize_t n = s ? readlink(proc, buf, size - 1) : -1;
-    if (n < 0) std::snprintf(buf, size, "?");
-    else buf[n] = '\0';
-}
-
 bool same_file(const Stream* s, const ffblk* blk) {
     if (!s || !blk) return false;
     if (s->stamp.dev == blk->ff_dev && s->stamp.ino == blk->ff_ino) return true;

@@ -89,7 +89,7 @@ bool write_record(bool sync) {
         if (record.create(RECORD_FILE) != 0) return false;
     }
     char real[PATH_SIZE];
-    dos::fhost_path(OUT, real, sizeof real);
+    dos::found_host_path(&FFBLK[BLK], real, sizeof real);
     std::string dos_path = PATH_FILE;
     while (!dos_path.empty() && dos_path.back() == ' ') dos_path.pop_back();
     char text[3 * PATH_SIZE];

@@ -306,6 +306,30 @@ TEST_F(DosSearch, EntersAndOpensTheVeryEntriesFound) {
     }
 }
 
+// The host path of an entry found: its directory's real path, then its own
+// real name (not its DOS name), in a sub-directory and in the root alike.
+TEST_F(DosSearch, HostPathOfTheEntryFound) {
+    tree.mkdir("sub/a long directory");
+    tree.write("sub/a long directory/lower case.txt", "x");
+    dos::ffblk sub, deep, file;
+    ASSERT_EQ(dos::findfirst("SUB", &sub, FA_DIREC), 0);
+    ASSERT_EQ(dos::findfirst_in(&sub, "*.*", &deep, FA_DIREC), 0);
+    while (!(deep.ff_attrib & FA_DIREC)) ASSERT_EQ(dos::findnext(&deep), 0);
+    ASSERT_EQ(dos::findfirst_in(&deep, "*.*", &file, 0), 0);
+    char path[512];
+    dos::found_host_path(&file, path, sizeof path);
+    EXPECT_EQ(std::string(path), tree.host("sub/a long directory/lower case.txt"));
+    dos::found_host_path(&sub, path, sizeof path);
+    EXPECT_EQ(std::string(path), tree.host("sub"));
+    dos::found_host_path(&file, path, 10);  // cut to the room given
+    EXPECT_EQ(std::string(path), tree.host("").substr(0, 9));
+
+    dos::ffblk root;
+    ASSERT_EQ(dos::findfirst("C:\\*.*", &root, FA_DIREC), 0);
+    dos::found_host_path(&root, path, sizeof path);
+    EXPECT_EQ(std::string(path), std::string("/") + dos::ff_real(&root));
+}
+
 // Rewriting a file found: only the very file found, unchanged since it was
 // read (the stamp taken at its opening), and only a writable one.
 TEST_F(DosSearch, RewritesOnlyTheFileFoundAsItWasRead) {
