@@ -137,8 +137,10 @@ Stream* HeldFile::stream(const char* mode) {
         return nullptr;
     }
     m.over = m.write;
-    struct stat st;
-    if (lseek(fd_, 0, SEEK_SET) != 0 || fstat(fd_, &st) != 0) return nullptr;
+    // Only reading needs the file's size; nothing asks a write stream here
+    // for its stamp.
+    struct stat st {};
+    if (lseek(fd_, 0, SEEK_SET) != 0 || (!m.write && fstat(fd_, &st) != 0)) return nullptr;
     int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
 }

@@ -158,14 +158,16 @@ void copy_file_back() {
         dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
     }
-    static char carried[SYNC_FROM];  // the new content of a short file
-    const int64_t size = work.size();
-    const bool sync = worth_syncing(size);
-    if (!sync && work.read_start(carried, sizeof carried) != size) {
+    // The new content as far as it fits: whole when it is shorter than
+    // SYNC_FROM, and size is then its size.
+    static char carried[SYNC_FROM];
+    const long size = work.read_start(carried, sizeof carried);
+    if (size < 0) {
         close_stream(OUT);
         dos::signals::release();
         fail_on("Unable to read:", TEMP_FILE);
     }
+    const bool sync = worth_syncing(size);
     IN = sync ? work.stream("rb") : nullptr;
     if ((sync && (!IN || work.sync(false) != 0)) || !write_record(sync)) {
         close_stream(OUT);
