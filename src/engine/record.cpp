@@ -5,6 +5,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
 #include "engine/linked_files.h"
@@ -178,22 +182,40 @@ bool take_span(RecordReader& reader) {
 }
 }  // namespace
 
+namespace {
+// The position of the first byte of SVE below BYTES_READ that ends the
+// binary test (LF, NUL, or 01 to 08), BYTES_READ when there is none; 16
+// bytes looked at a time, all of them within SVE.
+int first_telling_byte() {
+    static_assert(BYTES_READ % 16 == 0 && BYTES_READ <= RECORD_SIZE);
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), eight = _mm_set1_epi8(0x08);
+    for (int i = 0; i < BYTES_READ; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(SVE + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, eight), v);  // 00 to 08
+        const unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, lf))));
+        if (found) return i + __builtin_ctz(found);
+    }
+#else
+    for (int i = 0; i < BYTES_READ; ++i) {
+        const unsigned char c = static_cast<unsigned char>(SVE[i]);
+        if (c == '\n' || c <= 0x08) return i;
+    }
+#endif
+    return BYTES_READ;
+}
+}  // namespace
+
 void check_for_binary() {
     ERROR_FOUND = 0;
-    for (int i = 0; i < BYTES_READ; ++i) {
-        unsigned char c = static_cast<unsigned char>(SVE[i]);
-        if (c == '\n' || c == '\0') return;
-        if (c <= 0x08) {
-            close_stream(IN);
-            close_stream(OUT);
-            ERROR_FOUND = 1;
-            // ESC as the answer stops the run too, so that a tree full of
-            // binary files is left with one key.
-            if (error("File appears to be binary and cannot be processed", PATH_FILE))
-                kit::KBPUT(kit::key::ESC);
-            return;
-        }
-    }
+    const int i = first_telling_byte();
+    if (i == BYTES_READ || SVE[i] == '\n' || SVE[i] == '\0') return;
+    close_stream(IN);
+    close_stream(OUT);
+    ERROR_FOUND = 1;
+    // ESC as the answer stops the run too, so that a tree full of binary
+    // files is left with one key.
+    if (error("File appears to be binary and cannot be processed", PATH_FILE)) kit::KBPUT(kit::key::ESC);
 }
 
 void handle_file() {

@@ -212,6 +212,12 @@ TEST_F(Record, TheBinaryTestLooksAtTheFirstRecordOnly) {
         {"ESC.TXT", "ABC \x1b\n", false},
         {"FF.TXT", "ABC \x0c\n", false},
         {"AFTERNUL.TXT", std::string("ABC\0\x07\n", 6), false},
+        // Wherever the byte stands in the first record, and only there.
+        {"AT15.TXT", "ABC" + std::string(12, 'x') + "\x07\n", true},
+        {"AT16.TXT", "ABC" + std::string(13, 'x') + "\x07\n", true},
+        {"AT7998.TXT", "ABC" + std::string(7995, 'x') + "\x02\n", true},
+        {"AT7999.TXT", "ABC" + std::string(7996, 'x') + "\x02\n", false},  // the second record
+        {"LF15.TXT", "ABC" + std::string(12, 'x') + "\n\x07\n", false},
     };
     size_t refused = 0;
     for (const auto& f : files) {
