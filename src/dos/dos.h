@@ -28,7 +28,8 @@ constexpr uint8_t FA_ARCH = 0x20;
 // a directory to its opening or its entering. Such an entry's name and
 // attributes are as ever, but for the read-only bit; its ff_dev and ff_ino
 // are the ones its directory lists; its time, date, size and number of
-// names read 0. fopen_found, frewrite_found and findfirst_in still take
+// names read 0, until fopen_found opens it and fills them in from the
+// status it takes. fopen_found, frewrite_found and findfirst_in still take
 // only the very file or directory that the directory lists under the name
 // (or one mounted over it). For a walk that reads an entry's name and kind
 // before it opens or enters it, and nothing else: it saves a look at each.
@@ -199,7 +200,9 @@ FileStamp fstamp(const Stream* s);
 // directory); else null with errno set (ENOENT when another file stands
 // there now). Without still_named the file is the one the search listed
 // under that name, though a name added beside it may since have moved it.
-Stream* fopen_found(const ffblk* blk, const char* mode, bool still_named);
+// An entry whose status was left to its opening (FIND_STATUS_AT_OPEN) has
+// its record completed from the file opened.
+Stream* fopen_found(ffblk* blk, const char* mode, bool still_named);
 // frewrite of the current entry of the search in blk, reached the same way
 // (not emptied yet either).
 Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp);

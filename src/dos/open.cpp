@@ -149,9 +149,11 @@ Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp) {
     });
 }
 
-Stream* fopen_found(const ffblk* blk, const char* mode, bool still_named) {
+Stream* fopen_found(ffblk* blk, const char* mode, bool still_named) {
     return open_stream(mode, reading, [&](const detail::Mode& m, struct stat& st) {
-        return open_found(blk, m, nullptr, still_named, st);
+        int fd = open_found(blk, m, nullptr, still_named, st);
+        if (fd >= 0) detail::complete_listed(blk, st);
+        return fd;
     });
 }
 

@@ -243,6 +243,14 @@ bool mounted(int fd) {
 
 bool listed_only(const ffblk* blk) { return blk->ff_search && blk->ff_search->listed_only; }
 
+void complete_listed(ffblk* blk, const struct stat& st) {
+    Search* s = blk->ff_search.get();
+    if (!s || !s->listed_only || s->current < 0) return;
+    const DirEntry& e = s->table->entries[size_t(s->current)];
+    fill(blk, e.dos.view(), st, attributes(st, e.real));
+    s->listed_only = false;
+}
+
 bool entry_status(const ffblk* blk, struct stat& st) {
     const Search* s = blk->ff_search.get();
     return s && s->current >= 0 &&

@@ -69,6 +69,8 @@ bool mounted(int fd);
 // (FIND_STATUS_AT_OPEN), and its status taken now.
 bool listed_only(const ffblk* blk);
 bool entry_status(const ffblk* blk, struct stat& st);
+// Completes such a record with the status of the file it names.
+void complete_listed(ffblk* blk, const struct stat& st);
 
 // The search's current entry, unless this program has removed it; null
 // with errno ENOENT otherwise.

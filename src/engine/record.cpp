@@ -219,19 +219,24 @@ void check_for_binary() {
 }
 
 void handle_file() {
-    if (passed_over_as_linked(FFBLK[BLK])) return;
+    // With line ends kept the file is read as bytes: CR and Ctrl-Z are
+    // ordinary characters of its records. A file that may be rewritten is
+    // opened only while its DOS name still stands for it; one that is only
+    // read is the file found, under the name it was found by. It is opened
+    // before anything is shown of it: the walk leaves a file's status to its
+    // opening, which tells its number of names, and a further name of a
+    // file already changed is passed over unseen.
+    IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r", SR == SR_REPLACE);
+    if (passed_over_as_linked(FFBLK[BLK])) {
+        close_stream(IN);
+        return;
+    }
     count_file_searched();
     char* name = FFBLK[BLK].ff_name;
     kit::STRSETSZ(name, 12);
     blank_file_counts();
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
     show_current_file();
-
-    // With line ends kept the file is read as bytes: CR and Ctrl-Z are
-    // ordinary characters of its records. A file that may be rewritten is
-    // opened only while its DOS name still stands for it; one that is only
-    // read is the file found, under the name it was found by.
-    IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r", SR == SR_REPLACE);
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     FIRST_FILE = 1;

@@ -25,10 +25,10 @@ dos::ffblk FFBLK[LEVELS];
 char TEST_FILE[PATH_SIZE];
 
 namespace {
-// Search reads of a file nothing but its name and identity before it opens
-// it: its status is then taken once, at its opening. Replace and Simulate
-// also look at its number of names (hard links) first.
-int files_status() { return SR == SR_SEARCH ? dos::FIND_STATUS_AT_OPEN : 0; }
+// The walk reads of a file nothing but its name and identity before it
+// opens it: its status (its number of names included, which Replace and
+// Simulate look at) is then taken once, at its opening.
+int files_status() { return dos::FIND_STATUS_AT_OPEN; }
 
 // The search of level 0: its path, a backslash unless the path is empty,
 // and "*.*".

@@ -187,12 +187,14 @@ TEST_F(DosSearch, RecordFields) {
 // A search that leaves the status of files and directories to their
 // opening or entering returns the same entries, in the same order, under
 // the same names and with the same identity; only the read-only bit, the
-// size and the time are not taken ("." and ".." are as ever).
+// size and the time are not taken ("." and ".." are as ever) until a file
+// is opened.
 TEST_F(DosSearch, StatusAtOpenListsTheSameEntries) {
+    ASSERT_EQ(link(tree.host("a.txt").c_str(), tree.host("b.txt").c_str()), 0);  // two names
     dos::ffblk full, listed;
     int a = dos::findfirst("*.*", &full, FA_DIREC | FA_HIDDEN);
     int b = dos::findfirst("*.*", &listed, FA_DIREC | FA_HIDDEN | dos::FIND_STATUS_AT_OPEN);
-    int files = 0, dirs = 0;
+    int files = 0, dirs = 0, links = 0;
     for (; a == 0 && b == 0; a = dos::findnext(&full), b = dos::findnext(&listed)) {
         SCOPED_TRACE(full.ff_name);
         EXPECT_STREQ(listed.ff_name, full.ff_name);
@@ -218,11 +220,20 @@ TEST_F(DosSearch, StatusAtOpenListsTheSameEntries) {
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(dos::same_file(s, &full));
         dos::fclose(s);
+        // Opened, its record is the one its status gives.
+        EXPECT_EQ(listed.ff_attrib, full.ff_attrib);
+        EXPECT_EQ(listed.ff_fsize, full.ff_fsize);
+        EXPECT_EQ(listed.ff_ftime, full.ff_ftime);
+        EXPECT_EQ(listed.ff_fdate, full.ff_fdate);
+        EXPECT_EQ(listed.ff_nlink, full.ff_nlink);
+        EXPECT_EQ(listed.ff_ino, full.ff_ino);
+        links = std::max(links, int(listed.ff_nlink));
     }
     EXPECT_EQ(a, -1);
     EXPECT_EQ(b, -1);
     EXPECT_GE(files, 3);
     EXPECT_GE(dirs, 2);
+    EXPECT_EQ(links, 2);
 }
 
 TEST_F(DosSearch, SearchesStayIndependent) {

@@ -160,13 +160,15 @@ TEST_F(WorkFile, AWorkFileThatCannotBeCreatedEndsTheRun) {
 // The file disappears between its directory entry and its opening.
 TEST_F(WorkFile, AFileThatCannotBeOpenedEndsTheRun) {
     write_file("A.TXT", "ABC\n");
+    write_file("B.TXT", "ABC\n");
     h.display.on_change = [] {
-        if (test::row_text(19, 25, 29) == "A.TXT") fs::remove("A.TXT");
+        if (test::row_text(19, 25, 29) == "A.TXT") fs::remove("B.TXT");
     };
     int code = run_to_exit();
     h.display.on_change = nullptr;
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Unable to open: A.TXT       "});
+    EXPECT_EQ(messages(), std::vector<std::string>{"Unable to open: B.TXT       "});
+    EXPECT_EQ(read_file("A.TXT"), "XYZ\r\n");
 }
 
 // The disk fills up while the file is rewritten: the file is emptied and
