@@ -125,11 +125,6 @@ int64_t HeldFile::size() const {
     return fd_ >= 0 && fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
-int HeldFile::empty() {
-    if (fd_ < 0) return detail::fail(EBADF);
-    return ftruncate(fd_, 0);
-}
-
 Stream* HeldFile::stream(const char* mode) {
     detail::Mode m;
     if (fd_ < 0 || !detail::parse_mode(mode, m) || m.append || m.exclusive) {

@@ -42,14 +42,13 @@ public:
     const char* name() const { return name_.c_str(); }
     int64_t size() const;
 
-    // Empties the file for new content: 0, or -1.
-    int empty();
     // A stream over the same open file: "w" (text) or "wb" writing over its
     // content from the start, the file ending where the stream ended once
     // it is closed; "rb" reading from the start. Closing the stream leaves
     // the file held; one stream at a time.
     Stream* stream(const char* mode);
-    // Puts text at the start of the file, which must be empty: 0, or -1.
+    // Puts text at the start of the file, over what it held there: 0, or
+    // -1.
     int write_start(const char* text, size_t n);
     // Reads up to n bytes from the start of the file: how many (less only
     // at its end), or -1.

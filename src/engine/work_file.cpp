@@ -26,7 +26,27 @@ namespace {
 
 dos::HeldFile work;    // this run's work file, while it has one
 dos::HeldFile record;  // the record of the copy-back under way
+size_t record_size;    // its size: what the last record written took
 std::string notes;     // for standard error at the end
+
+// The most a record takes.
+constexpr size_t RECORD_ROOM = 3 * PATH_SIZE;
+
+// A record that is empty or blank tells of nothing.
+bool tells_nothing(const dos::HeldFile& rec) {
+    const int64_t size = rec.size();
+    if (size == 0) return true;
+    if (size < 0 || size > int64_t(RECORD_ROOM)) return false;
+    const std::string text = rec.content(RECORD_ROOM);
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// When a copy-back ends the record is written over with blanks rather than
+// emptied: its space is kept for the next one, not freed and taken again.
+int blank_record() {
+    static const std::string blanks(RECORD_ROOM, ' ');
+    return record.held() ? record.write_start(blanks.data(), record_size) : 0;
+}
 
 void open_box() {
     char text[PATH_SIZE + 16];
@@ -58,7 +78,7 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
     char saved[16];
     bool kept = keep(work, saved, sizeof saved);
     work.let_go();
-    if (kept) record.empty();  // the message tells it all now
+    if (kept) blank_record();  // the message tells it all now
     dos::signals::release();
     const char* how = kept ? "kept in" : "left in";
     // A message longer than MSG is cut here; the box shortens it further.
@@ -81,26 +101,30 @@ constexpr size_t COPY_BLOCK = 1 << 20;
 bool worth_syncing(int64_t bytes) { return bytes >= SYNC_FROM; }
 
 // The record of the rewrite about to begin, on the disk with its name
-// (and the work file's) before the file is emptied. Made once a run and
-// emptied when a copy-back ends: an empty record tells of nothing.
+// (and the work file's) before the file is emptied. Made once a run, and
+// blanked when a copy-back ends. A text shorter than the one before it is
+// filled out with blanks over what that one left.
 bool write_record(bool sync) {
     if (!record.held() || !record.named()) {
         record.let_go();
         if (record.create(RECORD_FILE) != 0) return false;
+        record_size = 0;
     }
     char real[PATH_SIZE];
     dos::found_host_path(&FFBLK[BLK], real, sizeof real);
     std::string dos_path = PATH_FILE;
     while (!dos_path.empty() && dos_path.back() == ' ') dos_path.pop_back();
-    char text[3 * PATH_SIZE];
+    char text[RECORD_ROOM];
     int n = std::snprintf(text, sizeof text,
                           "DALK is rewriting a file; its complete new content is in %s.\n"
                           "DOS path: %s\nReal path: %s\nSize: %" PRId64 "\nModified: %" PRId64 ".%09" PRId64 "\n",
                           work.name(), dos_path.c_str(), real, READ_STAMP.size,
                           READ_STAMP.mtime_ns / 1000000000, READ_STAMP.mtime_ns % 1000000000);
     if (n < 0) return false;
-    // Emptied when the last copy-back ended.
-    return record.write_start(text, std::min(size_t(n), sizeof text - 1)) == 0 && (!sync || record.sync(true) == 0);
+    const size_t length = std::min(size_t(n), sizeof text - 1);
+    std::memset(text + length, ' ', std::max(length, record_size) - length);
+    record_size = std::max(length, record_size);
+    return record.write_start(text, record_size) == 0 && (!sync || record.sync(true) == 0);
 }
 
 // The DOS path a record names, or "" when it names none.
@@ -172,7 +196,7 @@ void copy_file_back() {
     if ((sync && (!IN || work.sync(false) != 0)) || !write_record(sync)) {
         close_stream(OUT);
         close_stream(IN);
-        record.empty();
+        blank_record();
         dos::signals::release();
         fail_on("Unable to create:", RECORD_FILE);
     }
@@ -200,7 +224,7 @@ void copy_file_back() {
     close_stream(IN);
     if (close_stream(OUT) == EOF) keep_new_content("Write failed updating file");
     if (same != 0) keep_new_content("Changed during update", PATH_FILE);
-    record.empty();
+    blank_record();
     dos::signals::release();
     kit::WCLOSE();
 }
@@ -214,7 +238,7 @@ void keep_left_over_work_files() {
     remove_work_file();
     dos::HeldFile left_record, left_work;
     bool recorded = left_record.take_over(RECORD_FILE) == 0;
-    if (recorded && left_record.size() == 0) {
+    if (recorded && tells_nothing(left_record)) {
         left_record.remove();  // it tells of nothing
         recorded = false;
     }

@@ -107,6 +107,34 @@ TEST_F(WorkFile, EachFileReceivesItsOwnContentFromTheReusedWorkFile) {
     }
 }
 
+// The record of each copy-back names its own file, also after a longer
+// record (the rest of that one blanked), and is blank between two.
+TEST_F(WorkFile, TheRecordNamesEachFileInTurn) {
+    write_file("A.TXT", lines("ABC and more\n", 800000));  // 10,400,000 bytes
+    write_file("B.TXT", lines("ABC and more\n", 100000));  // 1,300,000
+    std::map<std::string, std::string> before, during;      // by the file updated
+    h.display.on_change = [&] {
+        const std::string row = test::row_text(15, 0, 79);
+        for (const char* name : {"A.TXT", "B.TXT"})
+            if (row.find(std::string("Updating: ") + name) != std::string::npos) {
+                const std::string now = read_file("DALK.REC");
+                (now.find_first_not_of(' ') == std::string::npos ? before : during).emplace(name, now);
+            }
+    };
+    run();
+    h.display.on_change = nullptr;
+    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    const std::string a = during["A.TXT"], b = during["B.TXT"];
+    EXPECT_EQ(a.rfind("DALK is rewriting a file; its complete new content is in DALK.TMP.\nDOS path: A.TXT\n", 0), 0u);
+    EXPECT_NE(a.find("\nSize: 10400000\n"), std::string::npos);
+    EXPECT_EQ(b.rfind("DALK is rewriting a file; its complete new content is in DALK.TMP.\nDOS path: B.TXT\n", 0), 0u);
+    EXPECT_NE(b.find("\nSize: 1300000\n"), std::string::npos);
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(b.substr(b.rfind('\n') + 1), " ");  // one blank where A's record was a digit longer
+    EXPECT_EQ(before["B.TXT"], std::string(a.size(), ' '));
+    EXPECT_FALSE(fs::exists("DALK.REC"));
+}
+
 TEST_F(WorkFile, APlantedSymbolicLinkIsNotFollowed) {
     write_file("../dalk-victim", "precious\n");
     const std::string victim = fs::absolute("../dalk-victim");
@@ -273,6 +301,11 @@ TEST_F(WorkFile, LeftOverWorkFilesAreKeptAndTold) {
          "Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT",
          {{"DALK0001.SAV", "new\r\n"}}},
         {"an empty record", {{"DALK.REC", ""}}, false, false, "", {}},
+        {"a record blanked when its copy-back ended", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", std::string(180, ' ')}},
+         false, false, "Left-over work file kept in: DALK0001.SAV", {{"DALK0001.SAV", "new\r\n"}}},
+        {"a record blanked in part", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "    " + record.substr(4)}}, false,
+         false, "Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT",
+         {{"DALK0001.SAV", "new\r\n"}}},
         {"a record whose work file is gone", {{"DALK.REC", record}}, false, false,
          "Update may be incomplete: C:\\DOCS\\A.TXT", {}},
         {"held by a running DALK", {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", record}}, true, false, "",
