@@ -26,10 +26,9 @@ namespace {
 
 dos::HeldFile work;    // this run's work file, while it has one
 dos::HeldFile record;  // the record of the copy-back under way
-size_t record_size;    // its size: what the last record written took
 std::string notes;     // for standard error at the end
 
-// The most a record takes.
+// A record's size: its text, filled out with blanks.
 constexpr size_t RECORD_ROOM = 3 * PATH_SIZE;
 
 // A record that is empty or blank tells of nothing.
@@ -45,7 +44,7 @@ bool tells_nothing(const dos::HeldFile& rec) {
 // emptied: its space is kept for the next one, not freed and taken again.
 int blank_record() {
     static const std::string blanks(RECORD_ROOM, ' ');
-    return record.held() ? record.write_start(blanks.data(), record_size) : 0;
+    return record.held() ? record.write_start(blanks.data(), RECORD_ROOM) : 0;
 }
 
 void open_box() {
@@ -102,13 +101,11 @@ bool worth_syncing(int64_t bytes) { return bytes >= SYNC_FROM; }
 
 // The record of the rewrite about to begin, on the disk with its name
 // (and the work file's) before the file is emptied. Made once a run, and
-// blanked when a copy-back ends. A text shorter than the one before it is
-// filled out with blanks over what that one left.
+// blanked when a copy-back ends.
 bool write_record(bool sync) {
     if (!record.held() || !record.named()) {
         record.let_go();
         if (record.create(RECORD_FILE) != 0) return false;
-        record_size = 0;
     }
     char real[PATH_SIZE];
     dos::found_host_path(&FFBLK[BLK], real, sizeof real);
@@ -122,9 +119,8 @@ bool write_record(bool sync) {
                           READ_STAMP.mtime_ns / 1000000000, READ_STAMP.mtime_ns % 1000000000);
     if (n < 0) return false;
     const size_t length = std::min(size_t(n), sizeof text - 1);
-    std::memset(text + length, ' ', std::max(length, record_size) - length);
-    record_size = std::max(length, record_size);
-    return record.write_start(text, record_size) == 0 && (!sync || record.sync(true) == 0);
+    std::memset(text + length, ' ', sizeof text - length);
+    return record.write_start(text, sizeof text) == 0 && (!sync || record.sync(true) == 0);
 }
 
 // The DOS path a record names, or "" when it names none.

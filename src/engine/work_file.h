@@ -11,8 +11,9 @@
 //
 // Before a copy-back empties a file, the record "DALK.REC" beside the work
 // file tells what is being rewritten (the DOS path, the real path, its size
-// and time stamp); it is blanked (written over with blanks, its space kept
-// for the next one) when the copy-back is whole, so a kill never leaves a
+// and time stamp, filled out with blanks to a fixed size); it is blanked
+// (written over with blanks, its space kept for the next one) when the
+// copy-back is whole, so a kill never leaves a
 // file cut short without a note of where its complete new content is; an
 // empty or blank record tells of nothing. For a file of 1 MiB and more the
 // work file's content, the record and both names are put on the disk

@@ -108,7 +108,7 @@ TEST_F(WorkFile, EachFileReceivesItsOwnContentFromTheReusedWorkFile) {
 }
 
 // The record of each copy-back names its own file, also after a longer
-// record (the rest of that one blanked), and is blank between two.
+// one, each filled out with blanks to the same size; blank between two.
 TEST_F(WorkFile, TheRecordNamesEachFileInTurn) {
     write_file("A.TXT", lines("ABC and more\n", 800000));  // 10,400,000 bytes
     write_file("B.TXT", lines("ABC and more\n", 100000));  // 1,300,000
@@ -130,7 +130,7 @@ TEST_F(WorkFile, TheRecordNamesEachFileInTurn) {
     EXPECT_EQ(b.rfind("DALK is rewriting a file; its complete new content is in DALK.TMP.\nDOS path: B.TXT\n", 0), 0u);
     EXPECT_NE(b.find("\nSize: 1300000\n"), std::string::npos);
     ASSERT_EQ(b.size(), a.size());
-    EXPECT_EQ(b.substr(b.rfind('\n') + 1), " ");  // one blank where A's record was a digit longer
+    EXPECT_EQ(b.find_first_not_of(' ', b.rfind('\n') + 1), std::string::npos);  // blanks after the text
     EXPECT_EQ(before["B.TXT"], std::string(a.size(), ' '));
     EXPECT_FALSE(fs::exists("DALK.REC"));
 }
