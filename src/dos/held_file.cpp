@@ -137,7 +137,9 @@ Stream* HeldFile::stream(const char* mode) {
     struct stat st {};
     if (lseek(fd_, 0, SEEK_SET) != 0 || (!m.write && fstat(fd_, &st) != 0)) return nullptr;
     int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
+    held_ = SIZE_MAX;
+    if (fd < 0) return nullptr;
+    return m.write && lent_ ? detail::make_stream(fd, m, st, lent_, lent_size_, &held_) : detail::make_stream(fd, m, st);
 }
 
 int HeldFile::write_start(const char* text, size_t n) {
@@ -207,6 +209,7 @@ void HeldFile::let_go() {
     if (fd_ >= 0) ::close(fd_);
     if (dir_fd_ >= 0) ::close(dir_fd_);
     fd_ = dir_fd_ = -1;
+    held_ = SIZE_MAX;
 }
 
 }  // namespace dos

@@ -47,6 +47,16 @@ public:
     // it is closed; "rb" reading from the start. Closing the stream leaves
     // the file held; one stream at a time.
     Stream* stream(const char* mode);
+    // Lends the file's write streams a buffer of size bytes (64 KiB or
+    // more): the content of a stream that fits there is written out at its
+    // close only, and stays there.
+    void write_through(char* buffer, size_t size) {
+        lent_ = buffer;
+        lent_size_ = size;
+    }
+    // The bytes that the last write stream wrote from the start, when they
+    // all stay in the lent buffer since its close; -1 otherwise.
+    long in_buffer() const { return held_ == SIZE_MAX ? -1 : long(held_); }
     // Puts text at the start of the file, over what it held there: 0, or
     // -1.
     int write_start(const char* text, size_t n);
@@ -76,6 +86,9 @@ private:
     std::string dir_;      // its host path
     std::string name_;     // the real name in it
     uint64_t dev_ = 0, ino_ = 0;
+    char* lent_ = nullptr;
+    size_t lent_size_ = 0;
+    size_t held_ = SIZE_MAX;
 };
 
 }  // namespace dos

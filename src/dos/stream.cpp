@@ -46,7 +46,16 @@ struct Stream {
     int fd;
     detail::Mode mode;
     FileStamp stamp;  // the file as it was opened
-    std::unique_ptr<char[]> buf;
+    // The buffer: one of the pool's, or (writing) one the caller lends
+    // for the stream's life.
+    std::unique_ptr<char[]> pooled;
+    char* buf = nullptr;
+    size_t cap = buffer_size;  // writing: the buffer's size
+    // Writing into a lent buffer: whether any bytes went out before the
+    // close, and where the close tells how many bytes the buffer still
+    // holds from the stream's start (SIZE_MAX when not all of them).
+    bool spilled = false;
+    size_t* held = nullptr;
     size_t pos = 0, end = 0;  // reading: the unread bytes buf[pos, end)
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
@@ -86,13 +95,31 @@ bool parse_mode(const char* mode, Mode& out) {
     return true;
 }
 
-Stream* make_stream(int fd, const Mode& mode, const struct stat& st) {
+namespace {
+Stream* bare_stream(int fd, const Mode& mode, const struct stat& st) {
     auto* s = new Stream;
     s->fd = fd;
     s->mode = mode;
     s->stamp = stamp_of(st);
     if (S_ISREG(st.st_mode)) s->size_at_open = st.st_size;
-    s->buf = take_buffer();
+    return s;
+}
+}  // namespace
+
+Stream* make_stream(int fd, const Mode& mode, const struct stat& st) {
+    Stream* s = bare_stream(fd, mode, st);
+    s->pooled = take_buffer();
+    s->buf = s->pooled.get();
+    return s;
+}
+
+Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffer, size_t size, size_t* held) {
+    if (!mode.write || size < buffer_size) return make_stream(fd, mode, st);
+    Stream* s = bare_stream(fd, mode, st);
+    s->buf = buffer;
+    s->cap = size;
+    s->held = held;
+    *held = SIZE_MAX;
     return s;
 }
 
@@ -110,7 +137,7 @@ bool refill(Stream* s) {
     s->pos = s->end = s->ctrl_z_at = 0;
     if (s->at_end) return false;
     ssize_t n;
-    do n = ::read(s->fd, s->buf.get(), buffer_size);
+    do n = ::read(s->fd, s->buf, buffer_size);
     while (n < 0 && errno == EINTR);
     if (n < 0) s->failed = true;
     if (n == 0) s->at_end = true;  // another read would only say so again
@@ -118,7 +145,7 @@ bool refill(Stream* s) {
     s->end = s->ctrl_z_at = size_t(n);
     s->at_end = s->end < buffer_size && s->buf_offset + off_t(n) == s->size_at_open;
     if (s->mode.text) {
-        char* b = s->buf.get();
+        char* b = s->buf;
         if (auto* z = static_cast<char*>(std::memchr(b, ctrl_z, s->end))) s->ctrl_z_at = size_t(z - b);
     }
     return true;
@@ -134,7 +161,7 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
             s->at_ctrl_z = true;
             break;
         }
-        char* b = s->buf.get();
+        char* b = s->buf;
         char* p = b + s->pos;
         char* stop = p + std::min(s->ctrl_z_at - s->pos, room - got);
         bool done = false;
@@ -179,15 +206,19 @@ bool write_all(Stream* s, const char* p, size_t n) {
 bool flush(Stream* s) {
     size_t n = s->used;
     s->used = 0;
-    return write_all(s, s->buf.get(), n);
+    s->spilled = s->spilled || n > 0;
+    return write_all(s, s->buf, n);
 }
 
 bool put(Stream* s, const char* p, size_t n) {
-    if (s->used + n > buffer_size) {
+    if (s->used + n > s->cap) {
         if (!flush(s)) return false;
-        if (n > buffer_size) return write_all(s, p, n);
+        if (n > s->cap) {
+            s->spilled = true;
+            return write_all(s, p, n);
+        }
     }
-    std::memcpy(s->buf.get() + s->used, p, n);
+    std::memcpy(s->buf + s->used, p, n);
     s->used += n;
     return true;
 }
@@ -224,8 +255,8 @@ char* with_crlfs(const char* p, const char* end, char* to) {
 // A text-mode line: its n characters, then CR-LF for its LF. Most lines go
 // straight into the buffer, their pair with them.
 bool put_line(Stream* s, const char* p, size_t n) {
-    if (s->used + n + 2 > buffer_size) return put(s, p, n) && put(s, "\r\n", 2);
-    char* to = s->buf.get() + s->used;
+    if (s->used + n + 2 > s->cap) return put(s, p, n) && put(s, "\r\n", 2);
+    char* to = s->buf + s->used;
     std::memcpy(to, p, n);
     to[n] = '\r';
     to[n + 1] = '\n';
@@ -251,7 +282,7 @@ int fgets_len(char* buf, int limit, Stream* s) {
 Buffered fpeek(Stream* s) {
     if (!s || s->mode.write || s->at_ctrl_z || (s->pos == s->end && !refill(s)))
         return {nullptr, nullptr, s ? long(s->buf_offset + off_t(s->pos)) : -1};
-    char* b = s->buf.get();
+    char* b = s->buf;
     return {b + s->pos, b + std::max(s->pos, s->ctrl_z_at), long(s->buf_offset + off_t(s->pos))};
 }
 
@@ -271,9 +302,9 @@ int fwrite_text(const char* text, size_t n, Stream* s) {
     // copied in one pass that finds its LFs on the way (a span of many
     // lines costs no search and no copy per line).
     while (n > 0) {
-        if (buffer_size - s->used < 512 && !flush(s)) return EOF;
-        const size_t piece = std::min(n, (buffer_size - s->used) / 2);
-        char* const to = s->buf.get() + s->used;
+        if (s->cap - s->used < 512 && !flush(s)) return EOF;
+        const size_t piece = std::min(n, (s->cap - s->used) / 2);
+        char* const to = s->buf + s->used;
         s->used += size_t(with_crlfs(text, text + piece, to) - to);
         text += piece;
         n -= piece;
@@ -310,13 +341,16 @@ int fprintf(Stream* s, const char* format, ...) {
 int fclose(Stream* s) {
     if (!s) return EOF;
     bool ok = true;
+    const size_t written = s->used;
+    const bool whole = !s->spilled;  // the buffer holds all that was written
     if (s->mode.write) ok = flush(s) && !s->failed;
     if (ok && s->mode.over) {
         const off_t at = lseek(s->fd, 0, SEEK_CUR);
         ok = at >= 0 && ftruncate(s->fd, at) == 0;
     }
     if (::close(s->fd) != 0 && s->mode.write) ok = false;
-    give_back(std::move(s->buf));
+    if (s->held) *s->held = ok && whole ? written : SIZE_MAX;
+    if (s->pooled) give_back(std::move(s->pooled));
     delete s;
     return ok ? 0 : EOF;
 }
@@ -405,7 +439,7 @@ long fcopy(Stream* from, Stream* to, size_t n) {
     }
     if (from->pos == from->end && !refill(from)) return from->failed ? -1 : 0;
     const size_t k = std::min(n, from->end - from->pos);
-    if (!put(to, from->buf.get() + from->pos, k)) return -1;
+    if (!put(to, from->buf + from->pos, k)) return -1;
     from->pos += k;
     return long(k);
 }

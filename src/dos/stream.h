@@ -23,6 +23,12 @@ bool parse_mode(const char* mode, Mode& out);
 
 // A stream over fd, which it takes over; st is the file's status.
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st);
+// The same for writing, in a buffer of size bytes (64 KiB or more) that
+// the caller lends it: what it writes goes out only when the buffer is
+// full and at the close. The close sets held to the number of bytes
+// written when the buffer still holds every one of them from the stream's
+// start (nothing went out before), else to SIZE_MAX.
+Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffer, size_t size, size_t* held);
 
 // The stamp of a file of that status.
 FileStamp stamp_of(const struct stat& st);

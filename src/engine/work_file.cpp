@@ -99,6 +99,10 @@ constexpr int64_t SYNC_FROM = 1 << 20;
 constexpr size_t COPY_BLOCK = 1 << 20;
 bool worth_syncing(int64_t bytes) { return bytes >= SYNC_FROM; }
 
+// The new content of a file below SYNC_FROM bytes: written to the work
+// file from here at the close of its stream, and copied back from here.
+char carried[SYNC_FROM];
+
 // The record of the rewrite about to begin, on the disk with its name
 // (and the work file's) before the file is emptied. Made once a run, and
 // blanked when a copy-back ends.
@@ -150,6 +154,7 @@ void create_work_file() {
             work.create(TEMP_FILE);
         }
         if (!work.held()) fail_on("Unable to create:", TEMP_FILE);
+        work.write_through(carried, sizeof carried);
     }
     // With line ends kept it is written as bytes, each record with its own
     // line end.
@@ -165,9 +170,10 @@ void create_work_file() {
 // or changed since it was opened (grown, cut, written) fails as one that
 // cannot be opened for writing, untouched.
 //
-// A new content below SYNC_FROM bytes, most files, is read into memory
-// whole before the file is emptied, written in one call and compared with
-// what the file holds then: the work file is read once. A longer one is
+// A new content below SYNC_FROM bytes, most files, is in memory whole
+// before the file is emptied (kept from the writing of the work file, or
+// read from it), written in one call and compared with what the file holds
+// then: the work file is not read again. A longer one is
 // copied inside the system in blocks (copy_file_range), each a chance to
 // show the box, and the file is compared with the work file afterwards.
 void copy_file_back() {
@@ -179,9 +185,10 @@ void copy_file_back() {
         fail_on("Unable to create:", PATH_FILE);
     }
     // The new content as far as it fits: whole when it is shorter than
-    // SYNC_FROM, and size is then its size.
-    static char carried[SYNC_FROM];
-    const long size = work.read_start(carried, sizeof carried);
+    // SYNC_FROM, and size is then its size. It mostly is there still, as
+    // the work file's stream wrote it; else it is read back.
+    long size = work.in_buffer();
+    if (size < 0) size = work.read_start(carried, sizeof carried);
     if (size < 0) {
         close_stream(OUT);
         dos::signals::release();

@@ -435,6 +435,49 @@ TEST_F(DosStream, CompareWithBytes) {
     }
 }
 
+// A write stream in a lent buffer writes its content out at its close,
+// and tells whether the buffer still holds all of it from the start.
+TEST_F(DosStream, WritingInALentBuffer) {
+    constexpr size_t size = 1 << 17;
+    static char lent[size];
+    const std::string line = "a line of text\n";
+    struct Case {
+        const char* name;
+        size_t lines;
+        bool in_buffer;
+    } cases[] = {
+        {"none", 0, true},
+        {"a few", 3, true},
+        {"more than the pool's 64 KiB", 6000, true},
+        {"more than the buffer", 10000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = open(tree.host("lent.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        struct stat st;
+        ASSERT_EQ(fstat(fd, &st), 0);
+        dos::detail::Mode mode;
+        ASSERT_TRUE(dos::detail::parse_mode("w", mode));
+        size_t held = 0;
+        dos::Stream* s = dos::detail::make_stream(fd, mode, st, lent, size, &held);
+        std::string expected;
+        for (size_t i = 0; i < c.lines; ++i) {
+            EXPECT_EQ(dos::fputs(line.c_str(), s), 0);
+            expected += "a line of text\r\n";
+        }
+        EXPECT_EQ(held, SIZE_MAX);  // told at the close
+        EXPECT_EQ(dos::fclose(s), 0);
+        EXPECT_TRUE(tree.read("lent.txt") == expected);
+        if (c.in_buffer) {
+            ASSERT_EQ(held, expected.size());
+            EXPECT_TRUE(std::string(lent, held) == expected);
+        } else {
+            EXPECT_EQ(held, SIZE_MAX);
+        }
+    }
+}
+
 TEST_F(DosStream, SameFileAndRename) {
     tree.write("a.txt", "a");
     tree.write("b.txt", "b");
