@@ -32,6 +32,10 @@ using pty::PROMPT;
 using test::read_file;
 using test::write_file;
 
+// A start (the form, or a box before it) may take seconds on a loaded
+// machine, under the sanitizers, right after another test has ended.
+constexpr int START_MS = 20000;
+
 // Lines with the search string here and there, LF line ends.
 std::string text_of(int lines, int seed) {
     std::string s;
@@ -79,7 +83,7 @@ protected:
     static std::vector<std::string> answer_boxes(pty::Program& p) {
         std::vector<std::string> said;
         for (;;) {
-            EXPECT_TRUE(p.wait_until([&] { return p.screen().contains(PROMPT) || p.screen().contains("[ESC]=Exit"); }));
+            EXPECT_TRUE(p.wait_until([&] { return p.screen().contains(PROMPT) || p.screen().contains("[ESC]=Exit"); }, START_MS));
             p.pump(50);
             if (!p.screen().contains(PROMPT)) return said;
             said.push_back(p.screen().row_text(15));
@@ -94,7 +98,7 @@ protected:
         lay_tree();
         {
             pty::Program p(here());
-            ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+            ASSERT_TRUE(p.wait_for_text("[ESC]=Exit", START_MS));
             ASSERT_TRUE(fill(p));
             switch (random() % 3) {
             case 0:  // anywhere in the run
@@ -133,7 +137,7 @@ protected:
             ASSERT_TRUE(fill(p));
             ASSERT_TRUE(p.wait_for_text("Operation completed", 30000)) << p.screen().text();
             p.send_key("Enter");
-            ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+            ASSERT_TRUE(p.wait_for_text("[ESC]=Exit", START_MS));
             p.pump(50);
             p.send_key("ESC");
             ASSERT_EQ(p.wait_exit(), 0);
