@@ -180,6 +180,20 @@ bool take_span(RecordReader& reader) {
     if (OUT) write_to_work_file(text, bytes, false);
     return true;
 }
+
+// A Search that writes no detail lines only counts the records that hold
+// the string: once the file has one (its name in the audit trail, the run's
+// files changed counted), those the search ahead knows to hold it are
+// taken at once, counted and shown once. False when there are none.
+bool counts_only() { return SR == SR_SEARCH && !(LOG_OPEN == 1 && SUMMARY == SUMMARY_DETAIL); }
+bool take_holding(RecordReader& reader) {
+    if (CNT_CHG == 0) return false;
+    long records = reader.take_holding();
+    if (records == 0) return false;
+    count_records_searched(records);
+    count_records_changed(records);
+    return true;
+}
 }  // namespace
 
 namespace {
@@ -246,6 +260,7 @@ void handle_file() {
     // per buffer, and the others are never searched.
     RecordReader reader(IN, SVE, BYTES_READ, KEEP_ENDS == 1);
     reader.search_ahead(change, CSE[0] != 'Y');
+    const bool counting_only = counts_only();
 
     for (;;) {
         if (escape_pressed()) {
@@ -256,7 +271,7 @@ void handle_file() {
         }
         // After the first record and its binary test, most records come in
         // spans without an occurrence, each counted and polled for once.
-        if (CNT_PRO > 0 && take_span(reader)) continue;
+        if (CNT_PRO > 0 && (take_span(reader) || (counting_only && take_holding(reader)))) continue;
         const char* record;
         int n = reader.next(&record);
         if (n == 0) {

@@ -320,6 +320,31 @@ long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     return lines.count;
 }
 
+// Inlined: it stands in the path of every record.
+[[gnu::always_inline]] inline char* RecordReader::line_in_place(const dos::Buffered& b, size_t* n) const {
+    const size_t room = size_t(limit_ - 1);
+    // A CR-LF line of room characters stands in room + 1 bytes.
+    char* const stop = b.begin + std::min(size_t(b.end - b.begin), room + 1);
+    char* e = line_end(b.begin, stop);
+    const bool lf = e < stop && *e == '\n' && size_t(e - b.begin) < room;
+    if (!lf && !(e + 1 < stop && *e == '\r' && e[1] == '\n')) return nullptr;
+    *n = size_t(e - b.begin) + 1;
+    return e;
+}
+
+long RecordReader::take_holding() {
+    if (!change_ || limit_ <= 1) return 0;
+    long taken = 0;
+    for (;;) {
+        const dos::Buffered b = peek();
+        size_t n;
+        char* e = b.begin == b.end ? nullptr : line_in_place(b, &n);
+        if (!e || !holds_at(b, n) || !nul_free_at(b, n)) return taken;
+        skip(size_t(e - b.begin) + (*e == '\r' ? 2 : 1));
+        ++taken;
+    }
+}
+
 int RecordReader::next(const char** text) {
     *text = buf_;
     may_hold_ = true;
@@ -328,30 +353,17 @@ int RecordReader::next(const char** text) {
     const dos::Buffered b = peek();
     start_ = b.at;
     if (b.begin == b.end || limit_ <= 1) return read_into_buf();
-    const size_t room = size_t(limit_ - 1);
-    // A CR-LF line of room characters stands in room + 1 bytes.
-    char* const stop = b.begin + std::min(size_t(b.end - b.begin), room + 1);
-    char* e = line_end(b.begin, stop);
     size_t n;
-    if (e < stop && *e == '\n' && size_t(e - b.begin) < room) {
-        n = size_t(e - b.begin) + 1;
-    } else if (e + 1 < stop && *e == '\r' && e[1] == '\n') {
-        *e = '\n';
-        n = size_t(e - b.begin) + 1;
-        ++e;  // the record's LF stands where its CR stood
+    char* e = line_in_place(b, &n);
+    if (!e) return read_into_buf();
+    if (*e == '\r') {
+        *e++ = '\n';  // the record's LF stands where its CR stood
         ended_crlf_ = true;
-    } else {
-        return read_into_buf();
     }
     if (change_) {
-        search_ahead_of(b);
-        // An occurrence holds neither CR nor LF: one in the line starts before its end.
-        may_hold_ = holds_ = hit_.at < b.at + long(n) - 1;
+        may_hold_ = holds_ = holds_at(b, n);
         // Its text is what comes before a NUL: looked for once per buffer.
-        if (holds_) {
-            if (!nul_.covers(b)) nul_.take(b, static_cast<const char*>(std::memchr(b.begin, '\0', size_t(b.end - b.begin))));
-            nul_free_ = nul_.at >= b.at + long(n);
-        }
+        if (holds_) nul_free_ = nul_free_at(b, n);
     }
     *text = b.begin;
     skip(size_t(e - b.begin) + 1);

@@ -14,6 +14,8 @@
 // possible occurrences can be taken as one span.
 #pragma once
 
+#include <cstring>
+
 #include "dos/dos.h"
 #include "engine/replace.h"
 
@@ -69,6 +71,12 @@ public:
     // reads them (their CRs dropped in place), one after the other.
     long take_span(bool for_copy, const char** text, size_t* bytes);
 
+    // Takes at once the records that follow in the stream's buffer and that
+    // the search ahead knows to hold an occurrence and no NUL (each as next
+    // would give it in place, holds() and nul_free()), for a caller that
+    // only counts them. Their number; 0 when the next record is for next().
+    long take_holding();
+
 private:
     // Where in the file the first of something was found in the buffer from
     // its start b.begin on, or the buffer's end when nowhere: looked for
@@ -89,6 +97,20 @@ private:
     }
     void search(const dos::Buffered& b);
     int read_into_buf();
+    // The end (its LF, or the CR of its CR-LF pair) of the line at the
+    // buffer's start when it is a record to be given in place, else null;
+    // *n its number of characters as a record.
+    char* line_in_place(const dos::Buffered& b, size_t* n) const;
+    // Whether the record of n characters at the buffer's start holds an
+    // occurrence, and whether it holds no NUL (asked only when it does).
+    bool holds_at(const dos::Buffered& b, size_t n) {
+        search_ahead_of(b);
+        return hit_.at < b.at + long(n) - 1;  // an occurrence holds no LF: it starts before the line's end
+    }
+    bool nul_free_at(const dos::Buffered& b, size_t n) {
+        if (!nul_.covers(b)) nul_.take(b, static_cast<const char*>(std::memchr(b.begin, '\0', size_t(b.end - b.begin))));
+        return nul_.at >= b.at + long(n);
+    }
     // What the stream buffers and has not given yet: asked of the stream
     // only when all that it last gave has been taken, or when it has read
     // a record by itself, not for every record.

@@ -205,6 +205,13 @@ void count_record_changed() {
     changed();
 }
 
+void count_records_changed(int64_t records) {
+    CNT_CHG += records;
+    TOT_CHG += records;
+    last_total = &total_changed_cell;
+    changed();
+}
+
 std::string_view records_searched_text() { return {records_cell.text(), 8}; }
 
 }  // namespace dalk

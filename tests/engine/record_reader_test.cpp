@@ -227,6 +227,71 @@ TEST(RecordReader, SpansHoldTheRecordsWithoutAnOccurrence) {
     }
 }
 
+// Read as a Search that only counts reads, records known to hold an
+// occurrence taken at once as well as spans: the same number of records as
+// the stream's copying read, and the same number that hold the string in
+// their text (before a NUL); with CR-LF pairs, lone CRs, NULs, lines at
+// the limit and a file where every line holds it.
+TEST(RecordReader, RecordsTakenAsHoldingAreTheOnesThatHold) {
+    test::TempTree tree;
+    std::mt19937 rng(11);
+    std::string mixed;
+    const std::string pieces[] = {"ab", "c", " ", "\n", "\r\n", "\r", "abc", "aBC", std::string("a\0bc", 4), "xxxxxxxxxxxx"};
+    while (mixed.size() < 300000) mixed += pieces[rng() % std::size(pieces)];
+    std::string dense;
+    for (int i = 0; dense.size() < 300000; ++i)
+        dense += std::string(size_t(i % 70), 'd') + (i % 5 ? "abc" : "ABC") + (i % 11 == 0 ? std::string(1, '\0') : "") +
+                 (i % 3 ? "\n" : "\r\n") + (i % 500 == 0 ? std::string(7998, 'e') + "abc\n" : "");
+    struct Case {
+        const char* find;
+        bool folded;
+    };
+    for (const std::string& bytes : {mixed, dense}) {
+        tree.write("in.txt", bytes);
+        const Records copied = copied_records("IN.TXT", 8000);
+        for (Case c : {Case{"abc", false}, Case{"ABC", true}}) {
+            SCOPED_TRACE(c.find);
+            const dalk::Change change(c.find, "");
+            auto holds = [&](std::string_view r) {
+                r = r.substr(0, r.find('\0'));
+                return (c.folded ? change.find_folded(r.data(), r.data() + r.size())
+                                 : change.find_exact(r.data(), r.data() + r.size())) != nullptr;
+            };
+            const long holding = long(std::count_if(copied.begin(), copied.end(), holds));
+            dos::Stream* s = dos::fopen("IN.TXT", "r");
+            ASSERT_NE(s, nullptr);
+            char buf[8001];
+            dalk::RecordReader reader(s, buf, 8000);
+            reader.search_ahead(change, c.folded);
+            long records = 0, held = 0, taken_holding = 0;
+            for (;;) {
+                const char* text;
+                size_t n;
+                if (records > 0) {
+                    if (long k = reader.take_span(false, &text, &n)) {
+                        records += k;
+                        continue;
+                    }
+                    if (long k = reader.take_holding()) {
+                        records += k;
+                        held += k;
+                        taken_holding += k;
+                        continue;
+                    }
+                }
+                int got = reader.next(&text);
+                if (got == 0) break;
+                ++records;
+                if (holds(std::string_view(text, size_t(got)))) ++held;
+            }
+            EXPECT_EQ(records, long(copied.size()));
+            EXPECT_EQ(held, holding);
+            EXPECT_GT(taken_holding, holding / 4);
+            dos::fclose(s);
+        }
+    }
+}
+
 // The records taken as spans, then one by one, are the records the stream
 // copies, at any limit: a line longer than a record is never taken in a
 // span, also where it lies among short lines in one stretch of the buffer.
