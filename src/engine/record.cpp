@@ -181,11 +181,14 @@ bool take_span(RecordReader& reader) {
     return true;
 }
 
-// A Search that writes no detail lines only counts the records that hold
-// the string: once the file has one (its name in the audit trail, the run's
-// files changed counted), those the search ahead knows to hold it are
-// taken at once, counted and shown once. False when there are none.
+// Whether the run is a Search that writes no detail lines: it only counts
+// the records that hold the string.
 bool counts_only() { return SR == SR_SEARCH && !(LOG_OPEN == 1 && SUMMARY == SUMMARY_DETAIL); }
+
+// In such a run, once the file has a changed record (its name in the audit
+// trail, the run's files changed counted), the records that the search
+// ahead knows to hold the string are taken at once, counted and shown once.
+// False when there are none.
 bool take_holding(RecordReader& reader) {
     if (CNT_CHG == 0) return false;
     long records = reader.take_holding();
