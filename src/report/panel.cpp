@@ -180,12 +180,7 @@ void show_current_file() {
     changed();
 }
 
-void count_record_searched() {
-    ++CNT_PRO;
-    ++TOT_PRO;
-    last_total = &total_records_cell;
-    changed();
-}
+void count_record_searched() { count_records_searched(1); }
 
 void count_records_searched(int64_t records) {
     CNT_PRO += records;
@@ -194,21 +189,17 @@ void count_records_searched(int64_t records) {
     changed();
 }
 
-void count_record_changed() {
-    ++CNT_CHG;
-    ++TOT_CHG;
-    last_total = &total_changed_cell;
-    if (CNT_CHG == 1) {
-        ++TOT_FIL;
-        last_total = &total_files_cell;
-    }
-    changed();
-}
+void count_record_changed() { count_records_changed(1); }
 
 void count_records_changed(int64_t records) {
+    const bool first = CNT_CHG == 0;
     CNT_CHG += records;
     TOT_CHG += records;
     last_total = &total_changed_cell;
+    if (first) {
+        ++TOT_FIL;
+        last_total = &total_files_cell;
+    }
     changed();
 }
 

@@ -31,8 +31,8 @@ void count_records_searched(int64_t records);
 // After each changed record: the file's and the run's records changed, and
 // at the file's first changed record the run's files changed.
 void count_record_changed();
-// After records taken at once, each of them changed, the file having a
-// changed record already: the same for all of them, shown once.
+// After records taken at once, each of them changed: the same for all of
+// them, shown once.
 void count_records_changed(int64_t records);
 // The run's records searched so far as the panel shows them (CNT_PRO_S,
 // its 8 characters), for the audit trail.
