@@ -47,10 +47,15 @@ int blank_record() {
     return record.held() ? record.write_start(blanks.data(), RECORD_ROOM) : 0;
 }
 
+// Most copy-backs end well within one refresh period of the screen, and
+// each is to be seen: the box is taken into what the display shows as it
+// opens, whatever the refresh rate allows. What it covers comes back with
+// the next refresh after it closes.
 void open_box() {
     char text[PATH_SIZE + 16];
     std::snprintf(text, sizeof text, "Updating: %s", PATH_FILE);
     open_text_box(16, text);
+    kit::screen_keep();
 }
 
 // Gives a held file the first free DALKnnnn.SAV; its name goes into
@@ -94,8 +99,7 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
 // for the others it is left to the file system, which writes out what a
 // truncated file receives at its close.
 constexpr int64_t SYNC_FROM = 1 << 20;
-// The copy-back moves the work file's bytes in blocks of this many, each
-// a chance to show its box.
+// The copy-back moves the work file's bytes in blocks of this many.
 constexpr size_t COPY_BLOCK = 1 << 20;
 bool worth_syncing(int64_t bytes) { return bytes >= SYNC_FROM; }
 
@@ -174,8 +178,8 @@ void create_work_file() {
 // before the file is emptied (kept from the writing of the work file, or
 // read from it), written in one call and compared with what the file holds
 // then: the work file is not read again. A longer one is
-// copied inside the system in blocks (copy_file_range), each a chance to
-// show the box, and the file is compared with the work file afterwards.
+// copied inside the system in blocks (copy_file_range), and the file is
+// compared with the work file afterwards.
 void copy_file_back() {
     open_box();
     dos::signals::hold();
@@ -195,6 +199,8 @@ void copy_file_back() {
         fail_on("Unable to read:", TEMP_FILE);
     }
     const bool sync = worth_syncing(size);
+    // A long copy-back waits for the disk: its box is on the terminal first.
+    if (sync) kit::screen_show();
     IN = sync ? work.stream("rb") : nullptr;
     if ((sync && (!IN || work.sync(false) != 0)) || !write_record(sync)) {
         close_stream(OUT);
@@ -210,9 +216,8 @@ void copy_file_back() {
         same = dos::fcompare_bytes(OUT, carried, size_t(size));
     } else {
         for (;;) {
-            // A long copy shows its box at the screen's next refresh (a
-            // short one mostly never needs to: the box is closed again at
-            // once).
+            // Each block a refresh as the period allows: a terminal resized
+            // during a long copy is drawn anew.
             kit::notify_display();
             long n = dos::fcopy(IN, OUT, COPY_BLOCK);
             if (n > 0) continue;

@@ -74,6 +74,7 @@ void AnsiWriter::draw(uint8_t ch) {
 }
 
 void AnsiWriter::invalidate() {
+    buf_.clear();
     everything_ = true;
     cursor_known_ = false;
 }
@@ -146,8 +147,7 @@ void AnsiWriter::move_to(int row, int col) {
     col_ = col;
 }
 
-void AnsiWriter::flush(kit::Screen& screen) {
-    buf_.clear();
+void AnsiWriter::render(kit::Screen& screen) {
     uint32_t rows = screen.dirty_rows;
     if (everything_) {
         buf_ += REPAINT;
@@ -184,8 +184,12 @@ void AnsiWriter::flush(kit::Screen& screen) {
         buf_ += want.visible ? "\x1b[?25h" : "\x1b[?25l";
     cursor_ = want;
     cursor_known_ = true;
+}
 
-    if (!buf_.empty()) out_.write(buf_.data(), buf_.size());
+void AnsiWriter::send() {
+    if (buf_.empty()) return;
+    out_.write(buf_.data(), buf_.size());
+    buf_.clear();
 }
 
 }  // namespace term

@@ -31,6 +31,9 @@ constexpr int PERIOD_MS = 16;
 constexpr unsigned POLLS_PER_LOOK = 16;
 // The screen changes the terminal hears of at once (see screen_changed).
 constexpr unsigned CHANGES_PER_NOTICE = 32;
+// Screen states kept for the next refresh are sent sooner when their bytes
+// reach this many.
+constexpr size_t MOST_UNSENT = 16 * 1024;
 
 class FdOutput final : public Output {
 public:
@@ -61,11 +64,17 @@ public:
     }
 
     void show() override {
-        service();
-        if (small_) return;
-        kit::write_deferred_cells();
-        writer_.flush(kit::SCREEN);
-        flushed_at_ = coarse_ms();
+        if (!render()) return;
+        send();
+    }
+
+    // The grid is rendered now and sent with the next refresh (at once when
+    // the period allows, or when much is waiting): a screen that changes
+    // faster than the period keeps every state so taken in the terminal's
+    // byte stream, at the cost of one write per period.
+    void keep() override {
+        if (!render()) return;
+        if (writer_.unsent() >= MOST_UNSENT || coarse_ms() - flushed_at_ >= PERIOD_MS) send();
     }
 
     bool monochrome() const override { return writer_.colours() == Colours::MONO; }
@@ -110,6 +119,20 @@ public:
     }
 
 private:
+    // False while the screen cannot be shown.
+    bool render() {
+        service();
+        if (small_) return false;
+        kit::write_deferred_cells();
+        writer_.render(kit::SCREEN);
+        return true;
+    }
+
+    void send() {
+        writer_.send();
+        flushed_at_ = coarse_ms();
+    }
+
     // The next decoded key. Ctrl-Z, which raw mode delivers as a key,
     // suspends the program as it would in a cooked terminal: the stop
     // handler puts the terminal back, and on going on the screen is shown

@@ -103,11 +103,11 @@ int screen_run(const fs::path& dir, const pty::Entries& e, bool by_options) {
         p.send_key("Enter");
         if (failed) break;
         if (completed) {
-            EXPECT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }, 3000));
+            EXPECT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }));
             p.send_key("ESC");
             break;
         }
-        EXPECT_TRUE(p.wait_until([&] { return p.screen().row_text(15) != message; }, 3000));
+        EXPECT_TRUE(p.wait_until([&] { return p.screen().row_text(15) != message; }));
     }
     std::optional<int> code = p.wait_exit();
     return code ? *code : -1;
@@ -218,14 +218,17 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
         pty::Finished f = pty::run_command(
             {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace"}, tree.path(),
             [&](pid_t pid) {
-                // Into the run: the audit trail has the lines of some files.
-                for (int i = 0; i < 1000; ++i) {
-                    std::error_code ec;
-                    uintmax_t size = fs::file_size(log, ec);
-                    if (!ec && size > 2'000'000) break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Into the run: the audit trail has the lines of some files
+                // (of about 40 MB in all). The run is held there, so that
+                // the signal finds it under way however fast it goes on.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                for (std::error_code ec; fs::file_size(log, ec) < 2'000'000 || ec;) {
+                    if (std::chrono::steady_clock::now() > until) break;
+                    std::this_thread::yield();
                 }
+                kill(pid, SIGSTOP);
                 kill(pid, sig);
+                kill(pid, SIGCONT);
             });
         EXPECT_EQ(f.code, 128 + sig);
         EXPECT_EQ(f.out.rfind("Files Searched: ", 0), 0u) << f.out;

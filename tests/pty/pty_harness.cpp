@@ -252,6 +252,11 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (options.main) {
+            for (auto& e : env) putenv(e.data());
+            std::fflush(nullptr);
+            _exit(options.main());
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using pty::PROMPT;
 using test::write_file;
 
 // The panel's count of files searched, as shown.
@@ -39,7 +38,7 @@ pty::Entries search_everything(const std::string& search) {
 // Answers the box that ends the run and leaves with ESC.
 int finish(pty::Program& p) {
     p.send_key("Enter");
-    EXPECT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }, 3000));
+    EXPECT_TRUE(pty::wait_for_form(p)) << p.screen().text();
     p.send_key("ESC");
     std::optional<int> code = p.wait_exit();
     return code ? *code : -1;
@@ -50,27 +49,30 @@ int finish(pty::Program& p) {
 TEST(RunKeys, OneEscOnTheBinaryFileBoxStopsARunOverAThousandBinaryFiles) {
     pty::Program p;
     for (int i = 0; i < 1000; ++i) write_file(fs::path(p.dir()) / ("B" + std::to_string(1000 + i) + ".BIN"), "\x01\x02\n");
-    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    ASSERT_TRUE(pty::wait_for_form(p)) << p.screen().text();
     ASSERT_TRUE(pty::fill_form(p, search_everything("ABC")));
-    ASSERT_TRUE(p.wait_for_text("File appears to be binary")) << p.screen().text();
+    ASSERT_TRUE(p.wait_for_text("File appears to be binary", 20000)) << p.screen().text();
     p.send_key("ESC");
-    ASSERT_TRUE(p.wait_for_text("Operation completed")) << p.screen().text();
+    ASSERT_TRUE(p.wait_for_text("Operation completed", 20000)) << p.screen().text();
     EXPECT_EQ(files_searched(p.screen()), "1");
     EXPECT_EQ(finish(p), 0);
 }
 
+// The first file is long enough (64 GiB of NULs after its first line, a
+// sparse file that takes no room) for the run to take minutes: Ctrl-C,
+// pressed once the run is under way, stops it in that file.
 TEST(RunKeys, CtrlCStopsARunAsEscDoes) {
     pty::Program p;
-    std::string lines;
-    for (int i = 0; i < 4000; ++i) lines += "a line of text ABC\n";
-    for (int i = 0; i < 200; ++i) write_file(fs::path(p.dir()) / ("F" + std::to_string(i) + ".TXT"), lines);
-    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    const fs::path first = fs::path(p.dir()) / "A.TXT";
+    write_file(first, "a line of text ABC\n");
+    fs::resize_file(first, uintmax_t(64) << 30);
+    write_file(fs::path(p.dir()) / "B.TXT", "ABC\n");
+    ASSERT_TRUE(pty::wait_for_form(p)) << p.screen().text();
     ASSERT_TRUE(pty::fill_form(p, search_everything("ABC")));
+    ASSERT_TRUE(p.wait_until([&] { return files_searched(p.screen()) == "1"; }, 20000)) << p.screen().text();
     p.send("\x03");
-    ASSERT_TRUE(p.wait_for_text("Operation completed", 10000)) << p.screen().text();
-    std::string searched = files_searched(p.screen());
-    ASSERT_FALSE(searched.empty());
-    EXPECT_LT(std::stoi(searched), 200);
+    ASSERT_TRUE(p.wait_for_text("Operation completed", 20000)) << p.screen().text();
+    EXPECT_EQ(files_searched(p.screen()), "1");
     EXPECT_EQ(finish(p), 0);
 }
 
@@ -84,7 +86,7 @@ TEST(RunKeys, CtrlZSuspendsUnderTheShellAndFgBringsTheScreenBack) {
     shell.send(std::string(DALK_BINARY) + " --path=C:\\\\TMP\r");
     ASSERT_TRUE(shell.wait_for_text("[ESC]=Exit")) << shell.screen().text();
     ASSERT_TRUE(shell.wait_for_text("C:\\TMP"));
-    shell.pump(100);  // the whole first screen
+    ASSERT_TRUE(shell.wait_until([&] { return pty::form_waits(shell); }, 20000)) << shell.screen().text();
     const std::string before = shell.screen().text();
 
     shell.send("\x1a");
