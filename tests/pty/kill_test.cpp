@@ -19,7 +19,6 @@
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "pty/form_entry.h"
 #include "pty/pty_harness.h"
@@ -61,6 +60,8 @@ protected:
         for (int i = 0; i < 8; ++i) files["SUB/S" + std::to_string(i) + ".TXT"] = text_of(300, 10 + i);
         files["SUB/BIG2.TXT"] = text_of(150000, 2);
         files["ZBIG3.TXT"] = text_of(100000, 3);
+        big_size = files["BIG1.TXT"].size();
+        big_new_size = pty::replaced(files["BIG1.TXT"], "ABC", "XYZ").size();
     }
 
     void lay_tree() {
@@ -98,10 +99,11 @@ protected:
             // program never waits for the terminal).
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_MS);
             auto watch = [&](const std::function<bool()>& seen) {
-                while (!seen() && std::chrono::steady_clock::now() < until) p.pump(0);
+                for (unsigned i = 0; !seen() && std::chrono::steady_clock::now() < until; ++i)
+                    if (i % 64 == 0) p.pump(0);
                 return seen();
             };
-            switch (random() % 3) {
+            switch (random() % 4) {
             case 0:  // anywhere in the run
                 p.pump(int(random() % 400));
                 break;
@@ -111,13 +113,14 @@ protected:
                 break;
             default: {  // while the first large file is cut short, being refilled
                 const fs::path big = dir / "BIG1.TXT";
-                const uintmax_t old_size = files["BIG1.TXT"].size();
-                const uintmax_t full = pty::replaced(files["BIG1.TXT"], "ABC", "XYZ").size();
-                ASSERT_TRUE(watch([&] { return fs::file_size(big) != old_size; }));
-                if (fs::file_size(big) < full) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-                ++figures.in_copy_back;
+                ASSERT_TRUE(watch([&] { return fs::file_size(big) != big_size; }));
+                // Up to a millisecond into the refilling, which takes a few.
+                const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 1000);
+                while (std::chrono::steady_clock::now() < at && fs::file_size(big) < big_new_size) {
+                }
             }
             }
+            if (copy_back_recorded()) ++figures.in_copy_back;
             p.signal(sig);
             ASSERT_TRUE(p.wait_exit(20000).has_value());
             ++figures.kills;
@@ -162,6 +165,7 @@ protected:
     test::ScratchDir scratch{"dalk-kill-"};
     const fs::path& dir = scratch.path();
     std::map<std::string, std::string> files;
+    uintmax_t big_size, big_new_size;  // BIG1.TXT's, before and after
 };
 
 }  // namespace
