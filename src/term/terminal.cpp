@@ -219,6 +219,23 @@ private:
 
 Terminal* active = nullptr;
 
+// Why the form cannot be shown on a terminal without cursor addressing,
+// with TERM's name shown harmlessly.
+const char* cannot_place_cursor() {
+    static char told[200];
+    const char* name = std::getenv("TERM");
+    if (!name || !*name)
+        return "TERM is not set: the form needs a terminal that can place the cursor (--run makes a run without it)";
+    char shown[41];
+    size_t n = 0;
+    for (; name[n] && n + 1 < sizeof shown; ++n) shown[n] = name[n] > ' ' && name[n] < 0x7F ? name[n] : '?';
+    shown[n] = '\0';
+    std::snprintf(told, sizeof told,
+                  "the terminal (TERM=%s) cannot place the cursor, which the form needs (--run makes a run without it)",
+                  shown);
+    return told;
+}
+
 void stop_at_exit() { stop(false); }
 
 }  // namespace
@@ -243,7 +260,13 @@ bool start(const char** failure) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     TerminalCaps caps = terminal_caps(fd);
-    if (!tty::take(fd, cooked, raw, caps.start.c_str(), caps.shape_reset.c_str())) {
+    if (!caps.addressable) {
+        *failure = cannot_place_cursor();
+        ::close(fd);
+        errno = 0;
+        return false;
+    }
+    if (!tty::take(fd, cooked, raw, {caps.enter.c_str(), caps.reset.c_str(), caps.leave.c_str()})) {
         *failure = "cannot set up the terminal";
         int why = errno;
         ::close(fd);

@@ -13,9 +13,11 @@
 
 namespace term {
 
-// Opens the controlling terminal, switches it to raw mode and installs it as
-// the kit's display and keyboard. False when there is no terminal to use:
-// *failure then says so for the user, and errno why.
+// Opens the controlling terminal, switches it to raw mode (on its alternate
+// screen, where it has one) and installs it as the kit's display and
+// keyboard. False when there is no terminal to use, or one that cannot
+// place the cursor (TERM unset, dumb): *failure then says so for the user,
+// and errno why (0: no reason of the system's).
 bool start(const char** failure);
 
 // Puts the terminal back as it was found: cooked mode, default colours,

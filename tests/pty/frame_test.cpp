@@ -297,7 +297,9 @@ TEST(Exit, EscLeavesACleanTerminalInCookedMode) {
     pty::Program p;
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
     EXPECT_FALSE(p.tty_cooked());
-    EXPECT_EQ(p.output().rfind("\x1b[>4;1m\x1b[>1u", 0), 0u);  // key protocols asked for first
+    // The alternate screen first, then the key protocols asked for.
+    EXPECT_EQ(p.output().rfind("\x1b[?1049h", 0), 0u);
+    EXPECT_LT(p.output().find("\x1b[>4;1m\x1b[>1u"), p.output().find("\x1b[2J"));
     p.send_key("ESC");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_TRUE(blank(p.screen())) << p.screen().text();
@@ -311,6 +313,8 @@ TEST(Exit, EscLeavesACleanTerminalInCookedMode) {
     std::string tail = p.output().substr(p.output().rfind("[ESC]=Exit"));
     for (const char* seq : {"\x1b[>4;0m", "\x1b[<u", "\x1b[0m", "\x1b[?7h", "\x1b[0 q"})
         EXPECT_NE(tail.find(seq), std::string::npos) << "missing ESC" << (seq + 1);
+    // Cleared on the alternate screen, which is then left.
+    EXPECT_LT(tail.rfind("\x1b[2J"), tail.rfind("\x1b[?1049l"));
 }
 
 TEST(Exit, CtrlCIsAKeyNotAnInterrupt) {

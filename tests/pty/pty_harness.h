@@ -77,7 +77,7 @@ private:
 };
 
 struct Options {
-    std::string term = "xterm-256color";
+    std::string term = "xterm-256color";  // empty: TERM not set
     std::string lang = "C.UTF-8";  // LANG
     int rows = 25, cols = 80;
     // More "NAME=value" entries; nothing else is inherited. A program built
