@@ -17,6 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A prefix whose name is an 8.3 name of its own ("dk" and six letters or
+// digits): an alias could move while the program runs, as other names
+// beside it in /tmp come and go, and the help file's DOS path with it.
+const char PREFIX[] = "dk";
+
 // The first line of the help for Path For Files, the field F1 starts in.
 const char PATH_HELP[] = "The directory the run searches";
 
@@ -39,7 +44,7 @@ TEST(Installed, FindsItsHelpFileBesideItOrInShareDalk) {
     struct Case { bool beside, in_share; } cases[] = {{true, false}, {false, true}, {true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.beside ? "beside " : "") + (c.in_share ? "in share/dalk" : ""));
-        test::ScratchDir prefix("dalk-prefix-");
+        test::ScratchDir prefix(PREFIX);
         fs::create_directories(prefix.path() / "bin");
         fs::copy_file(DALK_BINARY, prefix.path() / "bin" / "dalk");
         fs::permissions(prefix.path() / "bin" / "dalk", fs::perms::owner_all);
@@ -56,7 +61,7 @@ TEST(Installed, FindsItsHelpFileBesideItOrInShareDalk) {
 }
 
 TEST(Installed, WithoutAHelpFileF1NamesThePlaceBesideTheProgram) {
-    test::ScratchDir prefix("dalk-prefix-");
+    test::ScratchDir prefix(PREFIX);
     fs::create_directories(prefix.path() / "bin");
     fs::create_directories(prefix.path() / "share" / "dalk");
     fs::copy_file(DALK_BINARY, prefix.path() / "bin" / "dalk");
