@@ -53,8 +53,9 @@ void expect_all_reach(const std::string& path, const fs::path& start, const Mark
     pty::Finished real = pty::run_command({"--real", path}, start);
     EXPECT_EQ(real.code, 0) << real.err;
     EXPECT_EQ(real.out, expected.file.parent_path().string() + "\n");
-    if (real.code == 0)
+    if (real.code == 0) {
         EXPECT_EQ(read_file(fs::path(real.out.substr(0, real.out.size() - 1)) / name), expected.content);
+    }
 
     pty::Finished names = pty::run_command({"--names", path}, start);
     EXPECT_EQ(names.code, 0) << names.err;

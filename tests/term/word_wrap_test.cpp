@@ -71,8 +71,9 @@ TEST(WordWrap, EveryWidthKeepsTheWordsAndTheWidth) {
             EXPECT_NE(line.back(), ' ');
             joined += line + "\n";
         }
-        if (width >= 8)  // "terminal", the longest word, fits
+        if (width >= 8) {  // "terminal", the longest word, fits
             EXPECT_EQ(words_of(joined), words_of(NOTICE)) << "width " << width;
+        }
         std::string all, all_wrapped;
         for (const std::string& w : words_of(NOTICE)) all += w;
         for (const std::string& w : words_of(joined)) all_wrapped += w;
