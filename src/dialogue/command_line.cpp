@@ -26,11 +26,13 @@ const char* const FIELD_NAMES[FORM_FIELDS + 1] = {
     "Action",            "Audit Trail File Name", "audit detail",  "New String",
     "New String Length", "Is CaSe SiGnIfIcAnT?"};
 
+// The options that fill in the form, O_PATH to O_CASE, stand together.
 enum Opt {
     O_HELP = 'h', O_VERSION = 'V',
     O_PATH = 256, O_SUBS, O_SPEC, O_SEARCH, O_SEARCH_LEN, O_ACTION, O_AUDIT, O_SUMMARY,
     O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_KEEP_ENDS, O_RUN, O_NAMES, O_REAL
 };
+bool fills_a_field(int opt) { return opt >= O_PATH && opt <= O_CASE; }
 
 const option OPTIONS[] = {
     {"help", no_argument, nullptr, O_HELP},
@@ -118,12 +120,41 @@ bool follow_length(Command& command, int string_field, int length_field, const c
     return take(length_field, option, length, command);
 }
 
-bool set_kind(Command& command, Command::Kind kind, const char* option) {
+const char* option_name(int opt) {
+    for (const option* o = OPTIONS; o->name; ++o)
+        if (o->val == opt) return o->name;
+    return "";
+}
+
+const char* kind_option(Command::Kind kind) {
+    switch (kind) {
+    case Command::RUN: return "run";
+    case Command::NAMES: return "names";
+    case Command::REAL: return "real";
+    default: return "";
+    }
+}
+
+// --run, --names and --real exclude one another; the error names the two
+// given.
+bool set_kind(Command& command, Command::Kind kind) {
     if (command.kind != Command::FORM && command.kind != kind) {
-        usage_error("--%s cannot be combined with --run, --names or --real", option);
+        usage_error("--%s cannot be combined with --%s", kind_option(kind), kind_option(command.kind));
         return false;
     }
     command.kind = kind;
+    return true;
+}
+
+// The path of --names or --real: one only, not a second silently taken
+// over the first.
+bool set_dos_path(Command& command, Command::Kind kind, const char* path, bool& given) {
+    if (given) {
+        usage_error("--%s takes one DOSPATH", kind_option(kind));
+        return false;
+    }
+    given = true;
+    command.dos_path = path;
     return true;
 }
 
@@ -160,13 +191,15 @@ std::nullopt_t refused_option(const char* arg, int short_option) {
 
 std::optional<Command> parse_command_line(int argc, char** argv) {
     Command command;
-    bool help = false, version = false;
+    bool help = false, version = false, dos_path_given = false;
     int specs = 0;
+    int field_option = 0;  // the first option that fills in the form
     opterr = 0;
     optind = 1;
     int opt;
     while ((opt = getopt_long(argc, argv, ":hV", OPTIONS, nullptr)) != -1) {
         bool ok = true;
+        if (fills_a_field(opt) && !field_option) field_option = opt;
         switch (opt) {
         case O_HELP: help = true; break;
         case O_VERSION: version = true; break;
@@ -186,14 +219,13 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
         case O_NEW_LEN: ok = take(F_NEW_LEN, "new-length", optarg, command); break;
         case O_CASE: ok = take(F_CASE, "case", optarg, command); break;
         case O_KEEP_ENDS: command.keep_line_ends = true; break;
-        case O_RUN: ok = set_kind(command, Command::RUN, "run"); break;
+        case O_RUN: ok = set_kind(command, Command::RUN); break;
         case O_NAMES:
-            ok = set_kind(command, Command::NAMES, "names");
-            if (optarg) command.dos_path = optarg;
+            ok = set_kind(command, Command::NAMES) &&
+                 (!optarg || set_dos_path(command, Command::NAMES, optarg, dos_path_given));
             break;
         case O_REAL:
-            ok = set_kind(command, Command::REAL, "real");
-            command.dos_path = optarg;
+            ok = set_kind(command, Command::REAL) && set_dos_path(command, Command::REAL, optarg, dos_path_given);
             break;
         case ':': return usage_error("option '%s' needs a value", argv[optind - 1]);
         default: return refused_option(argv[optind - 1], optopt);
@@ -204,8 +236,12 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
         command.kind = help ? Command::HELP : Command::VERSION;
         return command;
     }
+    // A listing fills in no form: a field's value would be lost.
+    if (field_option && (command.kind == Command::NAMES || command.kind == Command::REAL))
+        return usage_error("--%s cannot be combined with --%s", option_name(field_option),
+                           kind_option(command.kind));
     // --names takes its path as an operand, too.
-    if (optind < argc && command.kind == Command::NAMES && command.dos_path.empty())
+    if (optind < argc && command.kind == Command::NAMES && !dos_path_given)
         command.dos_path = argv[optind++];
     if (optind < argc) return usage_error("unexpected argument '%s'", argv[optind]);
     if (!follow_length(command, F_SEARCH, F_SEARCH_LEN, "search") ||
@@ -269,6 +305,8 @@ void print_usage() {
         "  --names[=DOSPATH]      list a directory as DALK sees it: DOS name,\n"
         "                         attributes, size and real name, in search order\n"
         "  --real=DOSPATH         print the real path of a DOS path\n"
+        "                         (both read DOSPATH as Path For Files does: C:\n"
+        "                         is the root /; no field option goes with them)\n"
         "  -h, --help             show this help and exit\n"
         "  -V, --version          show the version and exit\n"
         "\n"

@@ -20,6 +20,7 @@
 #include "term/key_decoder.h"
 #include "term/terminal_caps.h"
 #include "term/tty_signals.h"
+#include "term/word_wrap.h"
 
 namespace term {
 
@@ -166,14 +167,15 @@ private:
         if (small_) show_notice(ws.ws_col, ws.ws_row);
     }
 
+    // The notice in lines broken between words at the terminal's width.
     void show_notice(int cols, int rows) {
         char text[200];
-        int n = std::snprintf(text, sizeof text,
-                              "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h"
-                              "DALK needs a terminal of at least %dx%d; this one is %dx%d. "
-                              "Please enlarge it.\r\n(Ctrl-C quits.)\x1b[?7l",
-                              kit::COLS, kit::ROWS - 1, cols, rows);
-        out_.write(text, static_cast<size_t>(n));
+        std::snprintf(text, sizeof text,
+                      "DALK needs a terminal of at least %dx%d; this one is %dx%d. "
+                      "Please enlarge it.\n(Ctrl-C quits.)",
+                      kit::COLS, kit::ROWS - 1, cols, rows);
+        std::string shown = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h" + wrap_words(text, cols) + "\x1b[?7l";
+        out_.write(shown.data(), shown.size());
     }
 
     // Waits up to timeout_ms (-1: for ever) for bytes from the terminal or a

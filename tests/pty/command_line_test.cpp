@@ -68,7 +68,18 @@ TEST(CommandLine, AUsageErrorIsOneLineOnStandardErrorAndExitCodeTwo) {
         {{"--audit=LOG|X"}, "--audit: Audit Trail File Name does not take '|'"},
         {{"--new=" + std::string(51, 'n')}, "--new: New String holds at most 50 characters"},
         {{"--case=Q"}, "--case: Is CaSe SiGnIfIcAnT? does not take 'Q'"},
-        {{"--run", "--names"}, "--names cannot be combined with --run, --names or --real"},
+        // The error names the two options that exclude each other.
+        {{"--run", "--names"}, "--names cannot be combined with --run"},
+        {{"--names", "--real=A"}, "--real cannot be combined with --names"},
+        {{"--real=A", "--run"}, "--run cannot be combined with --real"},
+        {{"--real=A", "--real=B"}, "--real takes one DOSPATH"},
+        {{"--names=A", "--names=B"}, "--names takes one DOSPATH"},
+        {{"--names=A", "B"}, "unexpected argument 'B'"},
+        // A listing fills in no form: a field's value is refused, not lost.
+        {{"--names", "--search=ABC"}, "--search cannot be combined with --names"},
+        {{"--path=C:\\", "--real=A"}, "--path cannot be combined with --real"},
+        {{"--real=A", "--summary", "--case=N"}, "--summary cannot be combined with --real"},
+        {{"--spec=*.TXT", "--names"}, "--spec cannot be combined with --names"},
     };
     for (const Case& c : cases) {
         pty::Finished f = pty::run_command(c.args);
@@ -172,6 +183,8 @@ TEST(CommandLine, NamesAndRealShowTheDosViewOfATreeWithLongNames) {
         {{"--real", "notes~1.txt"}, 0, root + "/notes.txt\n", ""},
         {{"--real", "SUBDIR~1\\.."}, 0, root + "\n", ""},
         {{"--real", "C:\\"}, 0, "/\n", ""},
+        {{"--real", "C:"}, 0, "/\n", ""},
+        {{"--real", ".", "--keep-line-ends"}, 0, root + "\n", ""},  // no field: taken
         {{"--real", "MYFILE.TXT"}, 1, "", "dalk: MYFILE.TXT: No such file or directory\n"},
         {{"--real", "D:\\X"}, 1, "", "dalk: D:\\X: No such file or directory\n"},
         {{"--names", "NOPE"}, 1, "", "dalk: NOPE: No such file or directory\n"},
