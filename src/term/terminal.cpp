@@ -113,9 +113,15 @@ public:
         }
     }
 
+    // What was typed before the screen as it stands reached the terminal is
+    // thrown away; what was typed since it was sent answers what it shows
+    // (a box drawn and sent at once, then waited on) and is kept.
     void discard_typed_ahead() override {
-        tcflush(fd_, TCIFLUSH);
-        decoder_.clear();
+        if (small_ || (render() && writer_.unsent() > 0)) {
+            tcflush(fd_, TCIFLUSH);  // typed before the screen now drawn
+            if (!small_) send();
+        }
+        decoder_.clear();  // read before the last send
         ready_ = 0;
     }
 
@@ -129,7 +135,10 @@ private:
         return true;
     }
 
+    // What the terminal sent so far is read first, so that it counts as
+    // typed before this screen (see discard_typed_ahead).
     void send() {
+        if (writer_.unsent() > 0) wait_for_input(0);
         writer_.send();
         flushed_at_ = coarse_ms();
     }

@@ -99,9 +99,11 @@ protected:
             // program never waits for the terminal).
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_MS);
             auto watch = [&](const std::function<bool()>& seen) {
-                for (unsigned i = 0; !seen() && std::chrono::steady_clock::now() < until; ++i)
+                for (unsigned i = 0; std::chrono::steady_clock::now() < until; ++i) {
+                    if (seen()) return true;  // a moment that may pass at once
                     if (i % 64 == 0) p.pump(0);
-                return seen();
+                }
+                return false;
             };
             switch (random() % 4) {
             case 0:  // anywhere in the run
