@@ -53,6 +53,11 @@ extern int16_t LOG_OPEN;
 // line.
 extern int16_t KEEP_ENDS;
 
+// 1 when a file that the binary test refuses is passed over without its
+// message box, and the run's end says how many were; 0 shows the box for
+// each. Set from the command line.
+extern int16_t SKIP_BINARY;
+
 // Counters of one run, in 64 bits: a run can count past 2^31 records.
 extern int64_t CNT_FND;  // files searched
 extern int64_t CNT_PRO;  // records searched in the current file

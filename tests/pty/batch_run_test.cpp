@@ -130,13 +130,14 @@ TEST(BatchRun, WritesTheSameAuditTrailAndFilesAsTheSameRunFromTheForm) {
         return e;
     };
     const std::string binary = "dalk: File appears to be binary and cannot be processed: BIN.DAT\n";
+    const std::string cut = "dalk: File has bytes after a Ctrl-Z and cannot be rewritten: CTRLZ.TXT\n";
     const Case cases[] = {
-        {entries(E::SIMULATE, {"*.*"}, "ABC", "XYZ", true, false, true), false, 0, binary, NOTES},
-        {entries(E::REPLACE, {"*.TXT", "*.C"}, "abc", "WXYZ", false, false, true), false, 0, "",
+        {entries(E::SIMULATE, {"*.*"}, "ABC", "XYZ", true, false, true), false, 0, binary + cut, NOTES},
+        {entries(E::REPLACE, {"*.TXT", "*.C"}, "abc", "WXYZ", false, false, true), false, 0, cut,
          "one WXYZ\r\nWXYZ two\r\nthree\r\n"},
         {entries(E::SEARCH, {"*.*"}, "ABC", "", true, true, false), false, 0, binary, NOTES},
         {entries(E::REPLACE, {"*.TXT"}, "ABC", "", true, false, true), true, 1,
-         "dalk: Unable to create: SUB\\RO.TXT\n", "one \r\nabc two\r\nthree\r\n"},
+         cut + "dalk: Unable to create: SUB\\RO.TXT\n", "one \r\nabc two\r\nthree\r\n"},
     };
     for (const Case& c : cases) {
         Tree screen("dalk-screen-"), filled("dalk-filled-"), batch("dalk-batch-");
@@ -245,20 +246,22 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
 TEST(BatchRun, KeepLineEndsWritesEveryLineBackWithItsOwnEnd) {
     struct Case {
         std::vector<std::string> extra;
-        std::string after;
+        std::string before, after, err;
     };
-    const std::string before = "#!/bin/sh\necho ABC\r\nexit\x1a ABC";
+    const std::string cut = "#!/bin/sh\necho ABC\r\nexit\x1a ABC";
     const Case cases[] = {
-        {{"--keep-line-ends"}, "#!/bin/sh\necho XYZ\r\nexit\x1a XYZ"},
-        {{}, "#!/bin/sh\r\necho XYZ\r\nexit"},
+        {{"--keep-line-ends"}, cut, "#!/bin/sh\necho XYZ\r\nexit\x1a XYZ", ""},
+        {{}, "#!/bin/sh\necho ABC\r\nexit\x1a", "#!/bin/sh\r\necho XYZ\r\nexit", ""},
+        {{}, cut, cut, "dalk: File has bytes after a Ctrl-Z and cannot be rewritten: RUN.SH\n"},
     };
     for (const Case& c : cases) {
         Tree tree("dalk-ends-");
-        write_file(tree.path() / "run.sh", before);
+        write_file(tree.path() / "run.sh", c.before);
         std::vector<std::string> args = {"--run", "--spec=*.SH", "--search=ABC", "--new=XYZ", "--action=replace"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         pty::Finished f = pty::run_command(args, tree.path());
         EXPECT_EQ(f.code, 0) << f.err;
+        EXPECT_EQ(f.err, c.err);
         EXPECT_EQ(read_file(tree.path() / "run.sh"), c.after);
     }
 }
