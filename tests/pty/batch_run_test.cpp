@@ -230,6 +230,7 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
             });
         EXPECT_EQ(f.code, 128 + sig);
         EXPECT_EQ(f.out.rfind("Files Searched: ", 0), 0u) << f.out;
+        EXPECT_TRUE(f.out.ends_with(", Stopped\n")) << f.out;
         EXPECT_EQ(f.err, "");
         int changed = 0, untouched = 0;
         for (int i = 0; i < count; ++i) {
@@ -240,6 +241,53 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
         }
         EXPECT_GT(changed, 0);
         EXPECT_GT(untouched, 0);
+        // The totals count the files changed, not the one the stop left.
+        EXPECT_NE(f.out.find(", Total Files Changed: " + std::to_string(changed) + ","), std::string::npos) << f.out;
+        // The trail ends saying so, naming that file when there is one.
+        const std::string trail = read_file(log);
+        const size_t stop = trail.rfind("\r\n     Stopped: Interrupted.");
+        ASSERT_NE(stop, std::string::npos);
+        const std::string last = trail.substr(stop + 2);
+        if (last != "     Stopped: Interrupted.\r\n") {
+            ASSERT_TRUE(last.starts_with("     Stopped: Interrupted. F") && last.ends_with(".TXT was not changed.\r\n")) << last;
+            EXPECT_EQ(read_file(tree.path() / last.substr(26, last.size() - 26 - 23)), old_text) << last;
+        }
+    }
+}
+
+// A stop in the middle of a file that already had changed records: the
+// file is left as it was, the trail ends naming it after the lines it
+// already holds, and the totals leave it out. Simulate, which foretells
+// Replace, says the same.
+TEST(BatchRun, AStopInTheMiddleOfAChangedFileNamesItAndLeavesItOutOfTheTotals) {
+    std::string big;
+    for (int i = 0; big.size() < 8'000'000; ++i) big += "line ABC " + std::to_string(i) + "\n";
+    for (const char* action : {"replace", "simulate"}) {
+        SCOPED_TRACE(action);
+        Tree tree("dalk-stop-");
+        write_file(tree.path() / "A.TXT", "first ABC\n");
+        write_file(tree.path() / "BIG.TXT", big);
+        const fs::path log = tree.path() / "DALK.LOG";
+        pty::Finished f = pty::run_command(
+            {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", std::string("--action=") + action}, tree.path(),
+            [&](pid_t pid) {
+                // Well into BIG.TXT: the trail holds many of its lines.
+                for (int i = 0; i < 5000; ++i) {
+                    std::error_code ec;
+                    if (fs::file_size(log, ec) > 1'000'000 && !ec) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                kill(pid, SIGINT);
+            });
+        EXPECT_EQ(f.code, 128 + SIGINT);
+        EXPECT_TRUE(f.out.starts_with("Files Searched: 2, Total Files Changed: 1, Total Records Searched: ") &&
+                    f.out.ends_with(", Total Records Changed: 1, Stopped\n"))
+            << f.out;
+        EXPECT_EQ(read_file(tree.path() / "A.TXT"), std::string(action) == "replace" ? "first XYZ\r\n" : "first ABC\n");
+        EXPECT_TRUE(read_file(tree.path() / "BIG.TXT") == big);
+        const std::string trail = read_file(log);
+        EXPECT_TRUE(trail.ends_with("\r\n\r\n     Stopped: Interrupted. BIG.TXT was not changed.\r\n")) << trail.substr(trail.size() - 200);
+        EXPECT_NE(trail.find("\r\nBIG.TXT     \r\n     [1       ] From: line ABC 0\r\n"), std::string::npos);
     }
 }
 
