@@ -205,8 +205,9 @@ namespace {
 // dos::TEXT_AFTER_CTRL_Z, else 0. In Replace, and in Simulate, which
 // foretells it, such a file is left as it was: taken out of the run's
 // totals, said so after its lines in the audit trail and in a box like the
-// binary file's (ESC as the answer stops the run). Read as bytes (line ends
-// kept), a file is rewritten whole and never cut.
+// binary file's (ESC as the answer stops the run), or with SKIP_BINARY
+// counted for the run's end instead, as such a file is seldom text. Read
+// as bytes (line ends kept), a file is rewritten whole and never cut.
 int would_be_cut() {
     if (SR == SR_SEARCH || KEEP_ENDS || CNT_CHG == 0) return 0;
     const int dropped = dos::ftext_dropped(IN);
@@ -219,6 +220,10 @@ void pass_over_as_cut(int dropped) {
                                                   : "File has bytes after a Ctrl-Z and cannot be rewritten";
     take_back_file_changed();
     write_audit_passed_over(why, PATH_FILE);
+    if (SKIP_BINARY) {
+        count_cut_passed_over();
+        return;
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%s:", why);
     if (error(compose_msg(text, PATH_FILE))) stop_run();

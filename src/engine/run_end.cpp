@@ -16,7 +16,7 @@ bool stopped = false;
 // left as it was: PATH_FILE still names it at the run's end (no file is
 // opened after a stop).
 bool stopped_in_file = false;
-int64_t binary_files = 0;
+int64_t binary_files = 0, cut_files = 0;
 
 // The reason the stop line gives: ESC or Ctrl-C in a run from the form, a
 // signal in a batch run.
@@ -25,7 +25,7 @@ constexpr const char* STOPPED = "Interrupted";
 
 void start_run_end() {
     stopped = stopped_in_file = false;
-    binary_files = 0;
+    binary_files = cut_files = 0;
 }
 
 void stop_run() {
@@ -45,15 +45,21 @@ void note_run_stopped() { stopped = true; }
 bool run_stopped() { return stopped; }
 
 void count_binary_passed_over() { ++binary_files; }
-int64_t binary_passed_over() { return binary_files; }
+void count_cut_passed_over() { ++cut_files; }
+
+namespace {
+void tell_count(const char* text, int64_t count) {
+    if (count == 0) return;
+    char line[80];
+    std::snprintf(line, sizeof line, "%s: %lld", text, static_cast<long long>(count));
+    write_audit_note(line);
+    error(line);
+}
+}  // namespace
 
 void end_run_block() {
-    if (binary_files > 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Binary files passed over: %lld", static_cast<long long>(binary_files));
-        write_audit_note(text);
-        error(text);
-    }
+    tell_count("Binary files passed over", binary_files);
+    tell_count("Files passed over that the text rules would cut", cut_files);
     if (stopped) write_audit_stop(STOPPED, stopped_in_file ? PATH_FILE : nullptr, false);
 }
 

@@ -1,7 +1,7 @@
 // What the end of a run tells besides its counts: that it was stopped
 // before its end (ESC or Ctrl-C at the walk's poll, in a file's records, or
-// as the answer to one of the run's boxes), and how many binary files it
-// passed over without a box (SKIP_BINARY). Its audit block ends with a line
+// as the answer to one of the run's boxes), and how many files it passed
+// over without a box (SKIP_BINARY). Its audit block ends with a line
 // for each, so that a trail never reads as a whole run when it was not.
 #pragma once
 
@@ -26,13 +26,14 @@ void note_run_stopped();
 // Whether the run was stopped before its end.
 bool run_stopped();
 
-// SKIP_BINARY: a binary file passed over without its box.
+// SKIP_BINARY: a binary file passed over without its box, and a file that
+// the text rules would cut (which is seldom text: an image, say) the same.
 void count_binary_passed_over();
-int64_t binary_passed_over();
+void count_cut_passed_over();
 
-// The last lines of the run's audit block: the binary files passed over
-// without a box (also shown, a line on standard error in a batch run), and
-// the stop. Before the audit trail is closed.
+// The last lines of the run's audit block: how many files SKIP_BINARY
+// passed over without a box (also shown, a line on standard error in a
+// batch run), and the stop. Before the audit trail is closed.
 void end_run_block();
 
 }  // namespace dalk

@@ -126,23 +126,27 @@ TEST(PassedOver, FilesThatTheTextRulesWouldCutAreLeftAsTheyWere) {
     }
 }
 
-// With --skip-binary a binary file costs no box: the run's end says how
-// many were passed over, in the audit trail and on standard error, and on
-// the screen in one box before "Operation completed".
+// With --skip-binary a binary file costs no box, nor does a file that the
+// text rules would cut (seldom a text file): the run's end says how many
+// were passed over, in the audit trail and on standard error, and on the
+// screen in a box before "Operation completed".
 TEST(PassedOver, SkipBinaryPassesBinaryFilesOverWithoutABoxEach) {
     auto fill = [](const fs::path& dir) {
         for (int i = 0; i < 3; ++i) write_file(dir / ("B" + std::to_string(i) + ".BIN"), "\x01\x02 ABC\n");
         write_file(dir / "A.TXT", "one ABC\n");
+        write_file(dir / "CUT.DAT", "ABC\x1a\x7f\x80");
     };
     struct Case {
         std::vector<std::string> extra;
         std::string err;
-        bool trail_line;
+        bool trail_lines;
     };
     const std::string binary = "dalk: File appears to be binary and cannot be processed: ";
     const Case cases[] = {
-        {{"--skip-binary"}, "dalk: Binary files passed over: 3\n", true},
-        {{}, binary + "B0.BIN\n" + binary + "B1.BIN\n" + binary + "B2.BIN\n", false},
+        {{"--skip-binary"},
+         "dalk: Binary files passed over: 3\ndalk: Files passed over that the text rules would cut: 1\n", true},
+        {{}, binary + "B0.BIN\n" + binary + "B1.BIN\n" + binary + "B2.BIN\n" +
+                 "dalk: File has bytes after a Ctrl-Z and cannot be rewritten: CUT.DAT\n", false},
     };
     for (const Case& c : cases) {
         Tree tree("dalk-skip-");
@@ -152,21 +156,28 @@ TEST(PassedOver, SkipBinaryPassesBinaryFilesOverWithoutABoxEach) {
         pty::Finished run = pty::run_command(args, tree.path());
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(run.out, "Files Searched: 4, Total Files Changed: 1, Total Records Searched: 4, Total Records Changed: 1\n");
+        EXPECT_EQ(run.out, "Files Searched: 5, Total Files Changed: 1, Total Records Searched: 5, Total Records Changed: 1\n");
         EXPECT_EQ(read_file(tree.path() / "A.TXT"), "one XYZ\r\n");
         EXPECT_EQ(read_file(tree.path() / "B0.BIN"), "\x01\x02 ABC\n");
-        EXPECT_EQ(trail_body(tree.path() / "DALK.LOG").find("\r\n     Binary files passed over: 3\r\n") != std::string::npos,
-                  c.trail_line);
+        EXPECT_EQ(read_file(tree.path() / "CUT.DAT"), "ABC\x1a\x7f\x80");
+        const std::string body = trail_body(tree.path() / "DALK.LOG");
+        EXPECT_NE(body.find("     Passed over: File has bytes after a Ctrl-Z and cannot be rewritten. CUT.DAT was not changed.\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(body.ends_with("\r\n     Binary files passed over: 3\r\n\r\n"
+                                 "     Files passed over that the text rules would cut: 1\r\n"),
+                  c.trail_lines);
     }
 
     pty::Options o;
-    o.args = {"--skip-binary", "--spec=*.*", "--search=ABC", "--action=search"};
+    o.args = {"--skip-binary", "--spec=*.*", "--search=ABC", "--action=simulate"};
     pty::Program p(o);
     fill(p.dir());
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
     p.send_key("Ctrl-Enter");
     ASSERT_TRUE(p.wait_for_text("Binary files passed over: 3", 10000)) << p.screen().text();
     EXPECT_FALSE(p.screen().contains("binary and cannot be processed"));
+    p.send_key("Enter");
+    ASSERT_TRUE(p.wait_for_text("Files passed over that the text rules would cut: 1")) << p.screen().text();
     p.send_key("Enter");
     ASSERT_TRUE(p.wait_for_text("Operation completed")) << p.screen().text();
     p.send_key("Enter");
