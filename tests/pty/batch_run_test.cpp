@@ -247,10 +247,12 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
         const std::string trail = read_file(log);
         const size_t stop = trail.rfind("\r\n     Stopped: Interrupted.");
         ASSERT_NE(stop, std::string::npos);
-        const std::string last = trail.substr(stop + 2);
+        const std::string last = trail.substr(stop + 2), head = "     Stopped: Interrupted. ",
+                          tail = " was not changed.\r\n";
         if (last != "     Stopped: Interrupted.\r\n") {
-            ASSERT_TRUE(last.starts_with("     Stopped: Interrupted. F") && last.ends_with(".TXT was not changed.\r\n")) << last;
-            EXPECT_EQ(read_file(tree.path() / last.substr(26, last.size() - 26 - 23)), old_text) << last;
+            ASSERT_TRUE(last.starts_with(head + "F") && last.ends_with(".TXT" + tail)) << last;
+            EXPECT_EQ(read_file(tree.path() / last.substr(head.size(), last.size() - head.size() - tail.size())), old_text)
+                << last;
         }
     }
 }
