@@ -255,14 +255,40 @@ TEST(PassedOver, ADirectoryThatCannotBeSearchedIsNamedWithTheReason) {
     ASSERT_EQ(chmod((root / "listonly").c_str(), 0444), 0);
     const std::vector<std::string> args = {"--run", "--spec=*.TXT", "--search=ABC", "--action=search"};
     pty::Finished run = root_user ? pty::run_command_as(65534, 65534, args, root) : pty::run_command(args, root);
-    chmod((root / "locked").c_str(), 0755);
-    chmod((root / "listonly").c_str(), 0755);
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err,
               "dalk: Directory not searched (permission denied): LISTONLY\n"
               "dalk: Directory not searched (permission denied): LOCKED\n");
     EXPECT_EQ(run.out, "Files Searched: 1, Total Files Changed: 1, Total Records Searched: 1, Total Records Changed: 1\n");
-    const std::string body = trail_body(root / "DALK.LOG");
+    std::string body = trail_body(root / "DALK.LOG");
     EXPECT_NE(body.find("\r\n     Directory not searched (permission denied): LISTONLY\r\n"), std::string::npos) << body;
     EXPECT_NE(body.find("\r\n     Directory not searched (permission denied): LOCKED\r\n"), std::string::npos) << body;
+
+    // The form shows a box for each; ESC as the answer stops the run.
+    fs::remove(root / "DALK.LOG");
+    pty::Options o;
+    o.cwd = root.string();
+    o.args.assign(args.begin() + 1, args.end());
+    if (root_user) {
+        o.args.insert(o.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", o.binary});
+        o.binary = "/usr/bin/setpriv";
+    }
+    {
+        pty::Program p(o);
+        ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+        p.send_key("Ctrl-Enter");
+        ASSERT_TRUE(p.wait_for_text("Directory not searched (permission denied): LISTONLY")) << p.screen().text();
+        p.send_key("ESC");
+        ASSERT_TRUE(p.wait_for_text("Operation completed")) << p.screen().text();
+        p.send_key("Enter");
+        ASSERT_TRUE(p.wait_until([&] { return !p.screen().contains(pty::PROMPT); }));
+        p.send_key("ESC");
+        EXPECT_EQ(p.wait_exit(), 0);
+    }
+    chmod((root / "locked").c_str(), 0755);
+    chmod((root / "listonly").c_str(), 0755);
+    body = trail_body(root / "DALK.LOG");
+    EXPECT_TRUE(body.ends_with("\r\n     Directory not searched (permission denied): LISTONLY\r\n\r\n"
+                               "     Stopped: Interrupted.\r\n"))
+        << body;
 }
