@@ -30,7 +30,7 @@ const char* const FIELD_NAMES[FORM_FIELDS + 1] = {
 enum Opt {
     O_HELP = 'h', O_VERSION = 'V',
     O_PATH = 256, O_SUBS, O_SPEC, O_SEARCH, O_SEARCH_LEN, O_ACTION, O_AUDIT, O_SUMMARY,
-    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_KEEP_ENDS, O_RUN, O_NAMES, O_REAL
+    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_KEEP_ENDS, O_SKIP_BINARY, O_RUN, O_NAMES, O_REAL
 };
 bool fills_a_field(int opt) { return opt >= O_PATH && opt <= O_CASE; }
 
@@ -50,6 +50,7 @@ const option OPTIONS[] = {
     {"new-length", required_argument, nullptr, O_NEW_LEN},
     {"case", required_argument, nullptr, O_CASE},
     {"keep-line-ends", no_argument, nullptr, O_KEEP_ENDS},
+    {"skip-binary", no_argument, nullptr, O_SKIP_BINARY},
     {"run", no_argument, nullptr, O_RUN},
     {"names", optional_argument, nullptr, O_NAMES},
     {"real", required_argument, nullptr, O_REAL},
@@ -219,6 +220,7 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
         case O_NEW_LEN: ok = take(F_NEW_LEN, "new-length", optarg, command); break;
         case O_CASE: ok = take(F_CASE, "case", optarg, command); break;
         case O_KEEP_ENDS: command.keep_line_ends = true; break;
+        case O_SKIP_BINARY: command.skip_binary = true; break;
         case O_RUN: ok = set_kind(command, Command::RUN); break;
         case O_NAMES:
             ok = set_kind(command, Command::NAMES) &&
@@ -252,6 +254,7 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
 
 void fill_in(const Command& command) {
     KEEP_ENDS = command.keep_line_ends ? 1 : 0;
+    SKIP_BINARY = command.skip_binary ? 1 : 0;
     if (command.action) {
         SR = static_cast<int16_t>(*command.action);
         std::snprintf(ACTION, sizeof ACTION, "%s", sr_text[SR]);
@@ -298,6 +301,9 @@ void print_usage() {
         "                         ordinary bytes; without it lines come back with\n"
         "                         CR-LF (DOS text). Use it for shell scripts and\n"
         "                         files under version control.\n"
+        "  --skip-binary          pass over binary files, and files that the text\n"
+        "                         rules would cut, without a message box for each;\n"
+        "                         the end of the run says how many there were\n"
         "\n"
         "  --run                  one run with these values, without a screen: the\n"
         "                         form's messages on standard error, the counts on\n"

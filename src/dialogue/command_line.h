@@ -20,6 +20,7 @@ struct Command {
     std::optional<int> action;   // SR
     std::optional<int> summary;  // SUMMARY
     bool keep_line_ends = false;
+    bool skip_binary = false;
 };
 
 // Reads the options. On a usage error (an unknown option, a missing or bad

@@ -301,7 +301,9 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
     const Search& up = *parent->ff_search;
     detail::HostFd fd(detail::open_at(up.dirfd, e->real.data(), O_RDONLY | O_DIRECTORY));
     if (!fd.ok()) {
-        errno = ENOENT;  // gone, or something else stands under the name now
+        // Gone, or something else stands under the name now; any other
+        // reason (permission, too many open files) is the system's.
+        if (errno == ENOTDIR || errno == ELOOP) errno = ENOENT;
         return -1;
     }
     std::shared_ptr<detail::Table> table = detail::read_dir(fd.get(), false);

@@ -1,6 +1,7 @@
 #include "pty/command_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,8 +11,14 @@
 
 namespace pty {
 
-Finished run_command(const std::vector<std::string>& args, const std::string& dir,
-                     const std::function<void(pid_t)>& while_running) {
+namespace {
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+Finished run(const std::vector<std::string>& args, const std::string& dir,
+             const std::function<void(pid_t)>& while_running, const User* as) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::string binary = DALK_BINARY;
@@ -30,6 +37,7 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
         if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
             chdir(dir.c_str()) != 0)
             _exit(126);
+        if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) _exit(125);
         for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
@@ -64,6 +72,17 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
     waitpid(pid, &status, 0);
     f.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return f;
+}
+}  // namespace
+
+Finished run_command(const std::vector<std::string>& args, const std::string& dir,
+                     const std::function<void(pid_t)>& while_running) {
+    return run(args, dir, while_running, nullptr);
+}
+
+Finished run_command_as(uid_t uid, gid_t gid, const std::vector<std::string>& args, const std::string& dir) {
+    const User as{uid, gid};
+    return run(args, dir, {}, &as);
 }
 
 }  // namespace pty

@@ -25,4 +25,9 @@ struct Finished {
 Finished run_command(const std::vector<std::string>& args, const std::string& dir = ".",
                      const std::function<void(pid_t)>& while_running = {});
 
+// The same run by another user: the program started with uid and gid as
+// its real and effective ids and no other groups (a test run by root
+// drops its privileges so, to meet what root may always read).
+Finished run_command_as(uid_t uid, gid_t gid, const std::vector<std::string>& args, const std::string& dir = ".");
+
 }  // namespace pty

@@ -1,6 +1,7 @@
 // Keys a Linux user presses while DALK works: Ctrl-C stops a run as ESC
-// does, ESC answering the binary-file box stops the run, Ctrl-Z suspends
-// DALK under a shell's job control and fg brings the screen back.
+// does, ESC answering the binary-file box stops the run, ESC in the middle
+// of a changed file leaves it as it was and out of the counts, Ctrl-Z
+// suspends DALK under a shell's job control and fg brings the screen back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,46 @@ TEST(RunKeys, CtrlCStopsARunAsEscDoes) {
     ASSERT_TRUE(p.wait_for_text("Operation completed", 20000)) << p.screen().text();
     EXPECT_EQ(files_searched(p.screen()), "1");
     EXPECT_EQ(finish(p), 0);
+}
+
+// ESC in the middle of a file whose changes are not yet written: the file
+// stays as it was, the panel's totals leave it out (the counts of the
+// current file still show what was found in it) and the audit trail ends
+// naming it.
+TEST(RunKeys, EscInTheMiddleOfAChangedFileLeavesItOutOfTheTotals) {
+    pty::Program p;
+    const fs::path dir = p.dir();
+    std::string big;
+    // Large enough that the key, which the terminal tells from the start
+    // of a sequence only after a moment, comes long before its end.
+    for (int i = 0; big.size() < 40'000'000; ++i) big += "line ABC " + std::to_string(i) + "\n";
+    write_file(dir / "A.TXT", "first ABC\n");
+    write_file(dir / "BIG.TXT", big);
+    ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    pty::Entries e;
+    e.specs = {"*.TXT"};
+    e.search = "ABC";
+    e.replacement = "XYZ";
+    e.action = pty::Entries::REPLACE;
+    ASSERT_TRUE(pty::fill_form(p, e));
+    // Well into BIG.TXT: the trail holds many of its lines.
+    ASSERT_TRUE(p.wait_until([&] {
+        std::error_code ec;
+        return fs::file_size(dir / "DALK.LOG", ec) > 1'000'000 && !ec;
+    }, 30000));
+    p.send_key("ESC");
+    ASSERT_TRUE(p.wait_for_text("Operation completed", 10000)) << p.screen().text();
+    auto total = [&](int row) {
+        std::string text = p.screen().row_text(row);
+        size_t b = text.find_first_not_of(' ', 68);
+        return b == std::string::npos ? std::string() : text.substr(b, text.find(' ', b) - b);
+    };
+    EXPECT_EQ(total(20), "1") << p.screen().text();  // Total Files Changed
+    EXPECT_EQ(total(22), "1") << p.screen().text();  // Total Records Changed
+    EXPECT_EQ(finish(p), 0);
+    EXPECT_EQ(test::read_file(dir / "A.TXT"), "first XYZ\r\n");
+    EXPECT_TRUE(test::read_file(dir / "BIG.TXT") == big);
+    EXPECT_TRUE(test::read_file(dir / "DALK.LOG").ends_with("\r\n     Stopped: Interrupted. BIG.TXT was not changed.\r\n"));
 }
 
 TEST(RunKeys, CtrlZSuspendsUnderTheShellAndFgBringsTheScreenBack) {
