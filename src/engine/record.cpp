@@ -15,7 +15,6 @@
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
 #include "engine/run_end.h"
-#include "engine/walk_state.h"
 #include "engine/work_file.h"
 #include "kit/text_ops.h"
 #include "report/audit.h"
@@ -28,7 +27,6 @@ namespace dalk {
 char SVE[RECORD_SIZE];
 char BFR[REPLACED_ROOM];
 int16_t FIRST_FILE;
-int16_t ERROR_FOUND;
 dos::FileStamp READ_STAMP;
 
 namespace {
@@ -215,18 +213,20 @@ int would_be_cut() {
     return dropped;
 }
 
-void pass_over_as_cut(int dropped) {
+FileEnd pass_over_as_cut(int dropped) {
     const char* why = dropped == dos::TEXT_LONE_CR ? "File has a CR without LF and cannot be rewritten"
                                                   : "File has bytes after a Ctrl-Z and cannot be rewritten";
     take_back_file_changed();
     write_audit_passed_over(why, PATH_FILE);
     if (SKIP_BINARY) {
         count_cut_passed_over();
-        return;
+        return FileEnd::PASSED_OVER;
     }
     char text[64];
     std::snprintf(text, sizeof text, "%s:", why);
-    if (error(compose_msg(text, PATH_FILE))) stop_run();
+    if (!error(compose_msg(text, PATH_FILE))) return FileEnd::PASSED_OVER;
+    note_run_stopped();
+    return FileEnd::STOP;
 }
 
 // The position of the first byte of SVE below BYTES_READ that ends the
@@ -250,26 +250,30 @@ int first_telling_byte() {
 #endif
     return BYTES_READ;
 }
-}  // namespace
 
-void check_for_binary() {
-    ERROR_FOUND = 0;
+// The binary test on the first record, in SVE: a byte 0x01 to 0x08 before
+// its LF or NUL refuses the file (streams closed, the message shown, or
+// with SKIP_BINARY the file counted for the run's end instead). DONE when
+// the file is taken.
+FileEnd check_for_binary() {
     const int i = first_telling_byte();
-    if (i == BYTES_READ || SVE[i] == '\n' || SVE[i] == '\0') return;
+    if (i == BYTES_READ || SVE[i] == '\n' || SVE[i] == '\0') return FileEnd::DONE;
     close_stream(IN);
     close_stream(OUT);
-    ERROR_FOUND = 1;
     // Passed over without a box when asked, and counted for the run's end.
     if (SKIP_BINARY) {
         count_binary_passed_over();
-        return;
+        return FileEnd::PASSED_OVER;
     }
     // ESC as the answer stops the run too, so that a tree full of binary
     // files is left with one key.
-    if (error("File appears to be binary and cannot be processed", PATH_FILE)) stop_run();
+    if (!error("File appears to be binary and cannot be processed", PATH_FILE)) return FileEnd::PASSED_OVER;
+    note_run_stopped();
+    return FileEnd::STOP;
 }
+}  // namespace
 
-void handle_file() {
+FileEnd handle_file(dos::ffblk& entry) {
     // With line ends kept the file is read as bytes: CR and Ctrl-Z are
     // ordinary characters of its records. A file that may be rewritten is
     // opened only while its DOS name still stands for it; one that is only
@@ -277,13 +281,13 @@ void handle_file() {
     // before anything is shown of it: the walk leaves a file's status to its
     // opening, which tells its number of names, and a further name of a
     // file already changed is passed over unseen.
-    IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r", SR == SR_REPLACE);
-    if (passed_over_as_linked(FFBLK[BLK])) {
+    IN = dos::fopen_found(&entry, KEEP_ENDS ? "rb" : "r", SR == SR_REPLACE);
+    if (passed_over_as_linked(entry)) {
         close_stream(IN);
-        return;
+        return FileEnd::PASSED_OVER;
     }
     count_file_searched();
-    char* name = FFBLK[BLK].ff_name;
+    char* name = entry.ff_name;
     kit::STRSETSZ(name, 12);
     blank_file_counts();
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
@@ -304,7 +308,7 @@ void handle_file() {
             close_stream(IN);
             close_stream(OUT);
             stop_run_in_file();
-            return;
+            return FileEnd::STOP;
         }
         // After the first record and its binary test, most records come in
         // spans without an occurrence, each counted and polled for once.
@@ -319,8 +323,7 @@ void handle_file() {
         count_record_searched();
         if (CNT_PRO == 1) {
             record = record_in_sve(record, static_cast<size_t>(n));
-            check_for_binary();
-            if (ERROR_FOUND) return;
+            if (const FileEnd end = check_for_binary(); end != FileEnd::DONE) return end;
         }
         process_record(run, reader, record, static_cast<size_t>(n));
     }
@@ -329,14 +332,10 @@ void handle_file() {
     close_stream(IN);
     // Closing writes out what the stream still buffers.
     if (close_stream(OUT) == EOF) fail("Write to new work file failed");
-    if (cut) {
-        pass_over_as_cut(cut);
-        return;
-    }
-    if (SR == SR_REPLACE && CNT_CHG > 0) {
-        copy_file_back();
-    }
-    if (CNT_CHG > 0) note_linked_file(FFBLK[BLK]);
+    if (cut) return pass_over_as_cut(cut);
+    if (SR == SR_REPLACE && CNT_CHG > 0) copy_file_back(entry);
+    if (CNT_CHG > 0) note_linked_file(entry);
+    return FileEnd::DONE;
 }
 
 }  // namespace dalk

@@ -37,17 +37,18 @@ constexpr int BYTES_READ = 8000;  // the read limit: 7999 characters at most
 extern char SVE[RECORD_SIZE];     // the current record as read
 extern char BFR[REPLACED_ROOM];   // the current record after the replacement
 extern int16_t FIRST_FILE;        // 1 until the file's name is in the audit trail
-extern int16_t ERROR_FOUND;       // 1 when the binary test refused the file
 extern dos::FileStamp READ_STAMP; // the file being processed, as it was opened
 
-// Processes the walk's current entry, FFBLK[BLK]; PATH_FILE holds the path
-// of its directory. A failure to open, create, read or write ends the
-// program through the error exit.
-void handle_file();
+// How a file's processing ended: the file was done with (changed or not),
+// passed over (the binary test refused it, the text rules would cut it, a
+// later name of a file already changed), or the user asked to stop the
+// run (ESC or Ctrl-C in its records or as the answer to its box).
+enum class FileEnd { DONE, PASSED_OVER, STOP };
 
-// The binary test on the first record: a byte 0x01 to 0x08 before its LF or
-// NUL refuses the file (streams closed, ERROR_FOUND 1, the message shown,
-// or with SKIP_BINARY the file counted for the run's end instead).
-void check_for_binary();
+// Processes the file that the walk found, entry (the current entry of its
+// directory's search); PATH_FILE holds the path of its directory. A
+// failure to open, create, read or write ends the program through the
+// error exit.
+FileEnd handle_file(dos::ffblk& entry);
 
 }  // namespace dalk

@@ -38,7 +38,7 @@ void stop_run_in_file() {
         take_back_file_changed();
         stopped_in_file = true;
     }
-    stop_run();
+    stopped = true;
 }
 
 void note_run_stopped() { stopped = true; }

@@ -155,7 +155,7 @@ bool do_it() {
             }
         } else if (test_for_inclusion() && !is_own_file(entry)) {
             std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
-            handle_file();
+            if (handle_file(entry) == FileEnd::STOP) break;
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
@@ -187,7 +187,7 @@ void reset_engine() {
     std::memset(SE, 0, sizeof SE);
     std::memset(SVE, 0, sizeof SVE);
     std::memset(BFR, 0, sizeof BFR);
-    FIRST_FILE = ERROR_FOUND = 0;
+    FIRST_FILE = 0;
     READ_STAMP = {};
 }
 

@@ -11,7 +11,6 @@
 #include "dos/process_signals.h"
 #include "engine/failure.h"
 #include "engine/record.h"
-#include "engine/walk_state.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -110,13 +109,13 @@ char carried[SYNC_FROM];
 // The record of the rewrite about to begin, on the disk with its name
 // (and the work file's) before the file is emptied. Made once a run, and
 // blanked when a copy-back ends.
-bool write_record(bool sync) {
+bool write_record(const dos::ffblk& entry, bool sync) {
     if (!record.held() || !record.named()) {
         record.let_go();
         if (record.create(RECORD_FILE) != 0) return false;
     }
     char real[PATH_SIZE];
-    dos::found_host_path(&FFBLK[BLK], real, sizeof real);
+    dos::found_host_path(&entry, real, sizeof real);
     std::string dos_path = PATH_FILE;
     while (!dos_path.empty() && dos_path.back() == ' ') dos_path.pop_back();
     char text[RECORD_ROOM];
@@ -180,10 +179,10 @@ void create_work_file() {
 // then: the work file is not read again. A longer one is
 // copied inside the system in blocks (copy_file_range), and the file is
 // compared with the work file afterwards.
-void copy_file_back() {
+void copy_file_back(const dos::ffblk& entry) {
     open_box();
     dos::signals::hold();
-    OUT = dos::frewrite_found(&FFBLK[BLK], "wb", READ_STAMP);
+    OUT = dos::frewrite_found(&entry, "wb", READ_STAMP);
     if (!OUT) {
         dos::signals::release();
         fail_on("Unable to create:", PATH_FILE);
@@ -202,7 +201,7 @@ void copy_file_back() {
     // A long copy-back waits for the disk: its box is on the terminal first.
     if (sync) kit::screen_show();
     IN = sync ? work.stream("rb") : nullptr;
-    if ((sync && (!IN || work.sync(false) != 0)) || !write_record(sync)) {
+    if ((sync && (!IN || work.sync(false) != 0)) || !write_record(entry, sync)) {
         close_stream(OUT);
         close_stream(IN);
         blank_record();

@@ -50,10 +50,10 @@ extern const char RECORD_FILE[9];
 // a new one; "Unable to create:" and the error exit on failure.
 void create_work_file();
 
-// Copies the work file back over PATH_FILE under the "Updating: " box,
+// Copies the work file back over entry, the file PATH_FILE names, under the "Updating: " box,
 // with the terminating signals held back until the copy is whole. A
 // failure shows its message and takes the error exit.
-void copy_file_back();
+void copy_file_back(const dos::ffblk& entry);
 
 // The end of a run: the work file and the record removed, and let go.
 void remove_work_file();
