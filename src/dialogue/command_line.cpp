@@ -30,7 +30,7 @@ const char* const FIELD_NAMES[FORM_FIELDS + 1] = {
 enum Opt {
     O_HELP = 'h', O_VERSION = 'V',
     O_PATH = 256, O_SUBS, O_SPEC, O_SEARCH, O_SEARCH_LEN, O_ACTION, O_AUDIT, O_SUMMARY,
-    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_KEEP_ENDS, O_SKIP_BINARY, O_RUN, O_NAMES, O_REAL
+    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_KEEP_ENDS, O_SKIP_BINARY, O_JOBS, O_RUN, O_NAMES, O_REAL
 };
 bool fills_a_field(int opt) { return opt >= O_PATH && opt <= O_CASE; }
 
@@ -51,6 +51,7 @@ const option OPTIONS[] = {
     {"case", required_argument, nullptr, O_CASE},
     {"keep-line-ends", no_argument, nullptr, O_KEEP_ENDS},
     {"skip-binary", no_argument, nullptr, O_SKIP_BINARY},
+    {"jobs", required_argument, nullptr, O_JOBS},
     {"run", no_argument, nullptr, O_RUN},
     {"names", optional_argument, nullptr, O_NAMES},
     {"real", required_argument, nullptr, O_REAL},
@@ -67,6 +68,21 @@ std::nullopt_t usage_error(const char* format, const char* a, const char* b = ""
         std::snprintf(fault + n, sizeof fault - static_cast<size_t>(n), " (try 'dalk --help')");
     print_message_line(fault);
     return std::nullopt;
+}
+
+// --jobs=N: a whole number from 0 to MAX_JOBS.
+bool take_jobs(const char* value, Command& command) {
+    int jobs = 0;
+    const char* p = value;
+    for (; *p >= '0' && *p <= '9' && jobs <= MAX_JOBS; ++p) jobs = jobs * 10 + (*p - '0');
+    if (*p || p == value || jobs > MAX_JOBS) {
+        char limit[16];
+        std::snprintf(limit, sizeof limit, "%d", MAX_JOBS);
+        usage_error("--jobs: '%s' is not a number from 0 to %s", value, limit);
+        return false;
+    }
+    command.jobs = jobs;
+    return true;
 }
 
 // The value, each character converted and tested against its position of
@@ -221,6 +237,7 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
         case O_CASE: ok = take(F_CASE, "case", optarg, command); break;
         case O_KEEP_ENDS: command.keep_line_ends = true; break;
         case O_SKIP_BINARY: command.skip_binary = true; break;
+        case O_JOBS: ok = take_jobs(optarg, command); break;
         case O_RUN: ok = set_kind(command, Command::RUN); break;
         case O_NAMES:
             ok = set_kind(command, Command::NAMES) &&
@@ -255,6 +272,7 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
 void fill_in(const Command& command) {
     KEEP_ENDS = command.keep_line_ends ? 1 : 0;
     SKIP_BINARY = command.skip_binary ? 1 : 0;
+    JOBS = static_cast<int16_t>(command.jobs);
     if (command.action) {
         SR = static_cast<int16_t>(*command.action);
         std::snprintf(ACTION, sizeof ACTION, "%s", sr_text[SR]);
@@ -304,6 +322,9 @@ void print_usage() {
         "  --skip-binary          pass over binary files, and files that the text\n"
         "                         rules would cut, without a message box for each;\n"
         "                         the end of the run says how many there were\n"
+        "  --jobs=N               read files with N threads (default 1; 0: as many\n"
+        "                         as the processors DALK may run on); the results\n"
+        "                         are the same with any N\n"
         "\n"
         "  --run                  one run with these values, without a screen: the\n"
         "                         form's messages on standard error, the counts on\n"

@@ -21,6 +21,7 @@ struct Command {
     std::optional<int> summary;  // SUMMARY
     bool keep_line_ends = false;
     bool skip_binary = false;
+    int jobs = 1;  // JOBS: 0 for every usable processor
 };
 
 // Reads the options. On a usage error (an unknown option, a missing or bad

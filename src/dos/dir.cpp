@@ -68,7 +68,8 @@ bool read_table(int fd, Table& t) {
     t.ctime = st.st_ctim;
     t.racy = not_before(st.st_mtim, start) || not_before(st.st_ctim, start);
 
-    static char buf[1 << 16];
+    // One buffer a thread: directories are also read ahead of the walk.
+    thread_local char buf[1 << 16];
     for (;;) {
         ssize_t n = getdents64(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;

@@ -150,6 +150,8 @@ Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp) {
 }
 
 Stream* fopen_found(ffblk* blk, const char* mode, bool still_named) {
+    if (detail::Mode m; detail::parse_mode(mode, m) && reading(m))
+        if (Stream* s = detail::take_read_ahead(blk, m, still_named)) return s;
     return open_stream(mode, reading, [&](const detail::Mode& m, struct stat& st) {
         int fd = open_found(blk, m, nullptr, still_named, st);
         if (fd >= 0) detail::complete_listed(blk, st);

@@ -29,13 +29,16 @@ constexpr unsigned long BTRFS = 0x9123683e;
 
 bool on_pseudo_fs(const ffblk* blk) {
     const Search* s = blk ? blk->ff_search.get() : nullptr;
-    if (!s) return false;
-    for (unsigned long type : PSEUDO)
-        if (s->fs_type == type) return true;
-    return false;
+    return s && detail::is_pseudo(s->fs_type);
 }
 
 namespace detail {
+
+bool is_pseudo(unsigned long type) {
+    for (unsigned long pseudo : PSEUDO)
+        if (type == pseudo) return true;
+    return false;
+}
 
 unsigned long fs_type(int fd) {
     struct statfs fs;

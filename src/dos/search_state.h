@@ -60,6 +60,8 @@ namespace detail {
 // sub-directories have.
 unsigned long fs_type(int fd);
 bool lists_own_inodes(unsigned long type);
+// Whether that type is one of the kernel's pseudo file systems.
+bool is_pseudo(unsigned long type);
 bool lists_own_directories(unsigned long type);
 
 // Whether the file open at fd is mounted over the name it was opened by:

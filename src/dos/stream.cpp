@@ -23,7 +23,7 @@ namespace dos {
 namespace {
 // 64 KiB a read: from files in memory, reads of 128 KiB and more were
 // measured several times slower per byte, smaller ones cost more calls.
-constexpr size_t buffer_size = 1 << 16;
+constexpr size_t buffer_size = detail::STREAM_BUFFER;
 constexpr char ctrl_z = 0x1A;
 
 // Buffers of closed streams, kept for the next ones: a run opens a stream
@@ -39,6 +39,7 @@ std::unique_ptr<char[]> take_buffer() {
 
 void give_back(std::unique_ptr<char[]> b) {
     if (spare_buffers.size() < 4) spare_buffers.push_back(std::move(b));
+    else detail::recycle_read_buffer(std::move(b));
 }
 }  // namespace
 
@@ -78,6 +79,9 @@ struct Stream {
     // Whether the file is mounted over its name: -1 until asked.
     mutable int mounted = -1;
     std::vector<char> formatted;  // fprintf's text before it is written
+    // Reads made ahead for this stream, taken in order before fd is read.
+    std::vector<detail::AheadRead> ahead;
+    size_t ahead_taken = 0;
 };
 
 namespace detail {
@@ -127,6 +131,12 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffe
     return s;
 }
 
+Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead) {
+    Stream* s = make_stream(fd, mode, st);
+    s->ahead = std::move(ahead);
+    return s;
+}
+
 FileStamp stamp_of(const struct stat& st) {
     return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
                      int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -140,7 +150,19 @@ bool refill(Stream* s) {
     s->buf_offset += off_t(s->end);
     s->pos = s->end = s->ctrl_z_at = 0;
     ssize_t n = 0;
-    if (!s->at_end) {
+    if (!s->at_end && s->ahead_taken < s->ahead.size()) {
+        // A read made ahead: its buffer becomes the stream's.
+        detail::AheadRead& r = s->ahead[s->ahead_taken++];
+        std::swap(s->pooled, r.bytes);
+        s->buf = s->pooled.get();
+        give_back(std::move(r.bytes));
+        n = r.n;
+        if (n < 0) {
+            errno = r.error;
+            s->failed = true;
+        }
+        if (n == 0) s->at_end = true;
+    } else if (!s->at_end) {
         do n = ::read(s->fd, s->buf, buffer_size);
         while (n < 0 && errno == EINTR);
         if (n < 0) s->failed = true;
@@ -363,7 +385,8 @@ int fclose(Stream* s) {
         const off_t at = lseek(s->fd, 0, SEEK_CUR);
         ok = at >= 0 && ftruncate(s->fd, at) == 0;
     }
-    if (::close(s->fd) != 0 && s->mode.write) ok = false;
+    if (!s->ahead.empty()) detail::close_read_ahead(s->fd);  // a read stream's: the close cannot fail
+    else if (::close(s->fd) != 0 && s->mode.write) ok = false;
     if (s->held) *s->held = ok && whole ? written : SIZE_MAX;
     if (s->pooled) give_back(std::move(s->pooled));
     delete s;
@@ -421,6 +444,8 @@ int fseek(Stream* s, long offset) {
     if (lseek(s->fd, offset, SEEK_SET) < 0) return -1;
     s->buf_offset = offset;
     s->pos = s->end = s->ctrl_z_at = 0;
+    s->ahead.clear();  // made for other positions
+    s->ahead_taken = 0;
     return 0;
 }
 
@@ -464,7 +489,8 @@ long fcopy(Stream* from, Stream* to, size_t n) {
     }
     // What from buffers goes first, through to's buffer; so does all of it
     // where the system cannot copy between the two files.
-    if (from->pos == from->end && !from->at_end && !from->no_kernel_copy && flush(to)) {
+    if (from->pos == from->end && !from->at_end && !from->no_kernel_copy && from->ahead_taken == from->ahead.size() &&
+        flush(to)) {
         from->buf_offset += off_t(from->end);
         from->pos = from->end = from->ctrl_z_at = 0;
         ssize_t k;

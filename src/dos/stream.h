@@ -2,7 +2,10 @@
 // one and for tests that need a stream over a descriptor of their own.
 #pragma once
 
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include "dos/dos.h"
 
@@ -29,6 +32,37 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st);
 // written when the buffer still holds every one of them from the stream's
 // start (nothing went out before), else to SIZE_MAX.
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffer, size_t size, size_t* held);
+
+// The size of a read stream's buffer, and of each of its reads.
+constexpr size_t STREAM_BUFFER = 1 << 16;
+
+// One read of STREAM_BUFFER bytes made ahead for a read stream, at the
+// file position where the stream's own read would have made it: what
+// read(2) gave (n bytes, 0 at the end, -1 and error on failure).
+struct AheadRead {
+    std::unique_ptr<char[]> bytes;
+    ssize_t n = 0;
+    int error = 0;
+};
+// A read stream over fd whose first reads were made already, in order,
+// exactly as the stream would have made them; it takes them before it
+// reads fd again (whose position lies after the last of them).
+Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead);
+
+// The current entry of the search in blk as a stream read ahead for it
+// (dos/read_ahead.h): the very file found, and with still_named while it
+// still bears its DOS name. Null when it was not read ahead, or its
+// opening failed or found another file: the caller then opens it itself.
+Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named);
+
+// A buffer of STREAM_BUFFER bytes that the streams do not keep, and the
+// descriptor of a stream read ahead at its close: handed to the threads
+// that read ahead, which reuse the one and close the other (the close of a
+// file that was only read cannot fail), so that the walk's thread spends
+// neither a system call nor a free of another thread's memory on them.
+// Without reading ahead, the buffer is freed and the descriptor closed.
+void recycle_read_buffer(std::unique_ptr<char[]> buffer);
+void close_read_ahead(int fd);
 
 // The stamp of a file of that status.
 FileStamp stamp_of(const struct stat& st);

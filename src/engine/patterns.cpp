@@ -12,9 +12,6 @@ namespace dalk {
 char SD[3][3], SP[3][66], SF[3][9], SE[3][5];
 
 namespace {
-// The current entry's name laid out for comparison.
-char FD[3], FP[66], FF[9], FE[5];
-
 // Moves the extension left over its dot.
 void drop_dot(char* ext) {
     ext[0] = ext[1];
@@ -31,7 +28,10 @@ void split(const char* path, char* drive, char* dir, char* name, char* ext) {
     dos::fnsplit(path, drive, dir, name, ext);
 }
 
-bool fits(int i) { return dos::fits_pattern(SF[i], FF, 8) && dos::fits_pattern(SE[i], FE, 3); }
+// Whether a name, laid out as name and extension, fits pattern i.
+bool fits(int i, const char* name, const char* ext) {
+    return dos::fits_pattern(SF[i], name, 8) && dos::fits_pattern(SE[i], ext, 3);
+}
 }  // namespace
 
 void compile_specs() {
@@ -45,13 +45,16 @@ void compile_specs() {
     }
 }
 
+// The name is laid out in buffers of its own: the threads that read ahead
+// ask too.
 int16_t name_matches(const char* name) {
-    split(name, FD, FP, FF, FE);
-    drop_dot(FE);
-    kit::STRSETSZ(FF, 8);
-    kit::STRSETSZ(FE, 3);
+    char drive[3], dir[66], base[9], ext[5];
+    split(name, drive, dir, base, ext);
+    drop_dot(ext);
+    kit::STRSETSZ(base, 8);
+    kit::STRSETSZ(ext, 3);
     for (int i = 0; i < 3; ++i)
-        if (fits(i)) return 1;
+        if (fits(i, base, ext)) return 1;
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/run_end.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
+#include "dos/read_ahead.h"
 #include "kit/text_ops.h"
 #include "report/audit.h"
 #include "report/panel.h"
@@ -102,6 +103,25 @@ void end_searches() {
     for (dos::ffblk& level : FFBLK) level = dos::ffblk{};
 }
 
+// The name test for the files read ahead: the walk's own, on a name.
+bool matching_name(const char* name) { return name_matches(name) != 0; }
+
+// A level whose search has started: its files are read ahead (or none,
+// when the run reads with one thread).
+void read_ahead(int found) {
+    if (found == 0) dos::read_ahead_level(BLK > 0 ? &FFBLK[BLK - 1] : nullptr, &FFBLK[BLK]);
+}
+
+// Reading ahead lasts as long as the walk: a run ended by a failure (an
+// exception in the tests) ends it too.
+struct ReadAhead {
+    ReadAhead() {
+        const unsigned jobs = JOBS > 0 ? unsigned(JOBS) : dos::usable_cores();
+        dos::read_ahead_begin(jobs - 1, matching_name, SUBS[0] == 'Y');
+    }
+    ~ReadAhead() { dos::read_ahead_end(); }
+};
+
 void end_run(const char* message) {
     end_searches();
     close_audit();
@@ -114,6 +134,7 @@ bool do_it() {
     end_searches();
     forget_linked_files();
     start_run_end();
+    ReadAhead reading_ahead;
     BLK = 0;
     std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
     int found = start_level();
@@ -126,6 +147,7 @@ bool do_it() {
     errno = why;
     not_searched_if_failed(found, PATH[0] ? PATH : "C:");
     if (found == 0 && dos::on_pseudo_fs(&FFBLK[0])) found = pass_over_level();
+    read_ahead(found);
 
     for (;;) {
         if (found != 0) {
@@ -151,6 +173,7 @@ bool do_it() {
                 found = start_sub_level();
                 not_searched_if_failed(found, FBLK_PATH[BLK]);
                 if (found == 0 && dos::on_pseudo_fs(&FFBLK[BLK])) found = pass_over_level();
+                read_ahead(found);
                 continue;
             }
         } else if (test_for_inclusion() && !is_own_file(entry)) {
@@ -159,6 +182,7 @@ bool do_it() {
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
+    dos::read_ahead_end();
     remove_work_file();
     end_run_block();
     end_run(OPERATION_COMPLETED);

@@ -58,6 +58,13 @@ extern int16_t KEEP_ENDS;
 // says how many were; 0 shows the box for each. Set from the command line.
 extern int16_t SKIP_BINARY;
 
+// The number of threads a run reads files with: 1 (the default) for the
+// walk's thread alone, more for that many less one reading ahead of it;
+// 0 for as many as the process may run on at once. Set from the command
+// line.
+extern int16_t JOBS;
+constexpr int16_t MAX_JOBS = 256;
+
 // Counters of one run, in 64 bits: a run can count past 2^31 records.
 extern int64_t CNT_FND;  // files searched
 extern int64_t CNT_PRO;  // records searched in the current file

@@ -116,6 +116,9 @@ protected:
         write_file("SUB/C.TXT", numbered_lines("c", 1, 2));
         write_file("Z.TXT", numbered_lines("z", 1, 2));
         kit::set_key_source(&polls);
+        // The moments are those of the walk's own thread: no file is opened
+        // or read ahead of it.
+        JOBS = 1;
     }
 
     bool at_walk_poll(const char* entry) const { return !IN && std::strcmp(FFBLK[BLK].ff_name, entry) == 0; }

@@ -211,13 +211,16 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
     for (size_t p; (p = new_text.find("ABC")) != std::string::npos;) new_text.replace(p, 3, "XYZ");
     for (size_t p = 0; (p = new_text.find('\n', p)) != std::string::npos; p += 2) new_text.insert(p, "\r");
 
-    for (int sig : {SIGINT, SIGTERM}) {
+    // The same with files read ahead: the other threads take no signal.
+    const std::pair<int, const char*> cases[] = {{SIGINT, "--jobs=1"}, {SIGTERM, "--jobs=1"}, {SIGTERM, "--jobs=4"}};
+    for (auto [sig, jobs] : cases) {
+        SCOPED_TRACE(jobs);
         Tree tree("dalk-signal-");
         const int count = 200;
         for (int i = 0; i < count; ++i) write_file(tree.path() / ("F" + std::to_string(i) + ".TXT"), old_text);
         fs::path log = tree.path() / "DALK.LOG";
         pty::Finished f = pty::run_command(
-            {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace"}, tree.path(),
+            {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace", jobs}, tree.path(),
             [&](pid_t pid) {
                 // Into the run: the audit trail has the lines of some files
                 // (of about 40 MB in all). The run is held there, so that
@@ -360,4 +363,22 @@ TEST(BatchRun, TheScreenEndsWithTheSameCountsAsTheBatchRunOverTheSystemsHeaders)
     p.send_key("ESC");
     EXPECT_EQ(p.wait_exit(), 0);
     EXPECT_TRUE(read_file(screen.path() / "DALK.LOG") == read_file(batch.path() / "DALK.LOG"));
+}
+
+// Files read ahead on other threads change nothing a user sees: over a
+// copy of the system's headers, a Replace with four threads writes the
+// same audit trail, counts and files as with one.
+TEST(BatchRun, ThreadsReadingAheadGiveTheSameTrailCountsAndFiles) {
+    Tree one("dalk-jobs-one-"), four("dalk-jobs-four-");
+    for (const Tree* t : {&one, &four}) fs::copy("/usr/include/linux", t->path() / "linux", fs::copy_options::recursive);
+    std::vector<std::string> args = {"--run", "--spec=*.H", "--search=struct", "--new=STRUCT", "--action=replace",
+                                     "--audit=DALK.LOG", "--jobs=1"};
+    pty::Finished alone = pty::run_command(args, one.path());
+    args.back() = "--jobs=4";
+    pty::Finished threaded = pty::run_command(args, four.path());
+    ASSERT_EQ(alone.code, 0) << alone.err;
+    EXPECT_EQ(threaded.code, 0);
+    EXPECT_EQ(threaded.err, alone.err);
+    EXPECT_EQ(threaded.out, alone.out);
+    EXPECT_TRUE(files_of(four.path()) == files_of(one.path()));
 }

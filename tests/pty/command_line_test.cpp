@@ -68,6 +68,10 @@ TEST(CommandLine, AUsageErrorIsOneLineOnStandardErrorAndExitCodeTwo) {
         {{"--audit=LOG|X"}, "--audit: Audit Trail File Name does not take '|'"},
         {{"--new=" + std::string(51, 'n')}, "--new: New String holds at most 50 characters"},
         {{"--case=Q"}, "--case: Is CaSe SiGnIfIcAnT? does not take 'Q'"},
+        {{"--jobs=x"}, "--jobs: 'x' is not a number from 0 to 256"},
+        {{"--jobs="}, "--jobs: '' is not a number from 0 to 256"},
+        {{"--jobs=257"}, "--jobs: '257' is not a number from 0 to 256"},
+        {{"--jobs=-1"}, "--jobs: '-1' is not a number from 0 to 256"},
         // The error names the two options that exclude each other.
         {{"--run", "--names"}, "--names cannot be combined with --run"},
         {{"--names", "--real=A"}, "--real cannot be combined with --names"},

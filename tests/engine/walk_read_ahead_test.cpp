@@ -1,0 +1,155 @@
+// Runs with files read ahead on other threads against runs with the walk's
+// thread alone, on random trees: files with NULs, CRs without LF, Ctrl-Z
+// in the middle and at the end, binary files, lines longer than a record,
+// files of several of the stream's buffers and beyond what is read ahead,
+// empty and read-only files, several levels of directories. Every run
+// must give the same messages, exit, counts, audit trail and files.
+#include <sys/stat.h>
+
+#include <map>
+#include <random>
+
+#include "support/engine_fixture.h"
+
+using namespace dalk;
+using namespace engine_test;
+
+namespace {
+
+struct Outcome {
+    std::vector<std::string> messages;
+    int code = 0;
+    int64_t files = 0, searched = 0, changed = 0, files_changed = 0;
+    std::string log;
+    std::map<std::string, std::pair<std::string, unsigned>> tree;  // content and mode bits
+    bool operator==(const Outcome&) const = default;
+};
+
+std::string random_text(std::mt19937& rng) {
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::string s;
+    const int shape = pick(rng);
+    size_t size = shape < 5 ? 0 : shape < 85 ? size_t(pick(rng)) * 40 : shape < 97 ? 70000 + size_t(pick(rng)) * 900 : 1200000;
+    const char* const words[] = {"ABC", "abc", "xyz", "AB", "C", "record", "a longer piece of text"};
+    while (s.size() < size) {
+        const int r = pick(rng);
+        if (r < 60) s += words[pick(rng) % 7];
+        else if (r < 80) s += ' ';
+        else if (r < 92) s += '\n';
+        else if (r < 95) s += "\r\n";
+        else if (r < 96) s += '\r';
+        else if (r < 97) s += '\0';
+        else if (r < 98) s += std::string(9000, 'x');  // longer than a record
+        else s += "ABC\n";
+    }
+    const int end = pick(rng);
+    if (end < 5) s += '\x1a';                       // Ctrl-Z at the end
+    else if (end < 8) s.insert(s.size() / 2, "\x1a");  // and text after it
+    else if (end < 11 && !s.empty()) s[0] = '\x03';  // binary
+    return s;
+}
+
+void make_tree(const fs::path& dir, std::mt19937& rng, int depth) {
+    fs::create_directory(dir);
+    std::uniform_int_distribution<int> pick(0, 99);
+    const int files = 3 + pick(rng) % 12;
+    for (int i = 0; i < files; ++i) {
+        std::string name = pick(rng) < 50 ? "F" + std::to_string(i) + ".TXT" : "a long file name " + std::to_string(i) + ".txt";
+        write_file(dir / name, random_text(rng));
+        if (pick(rng) < 8) chmod((dir / name).c_str(), 0444);
+    }
+    if (depth < 3)
+        for (int i = pick(rng) % 4; i > 0; --i) make_tree(dir / ("SUB" + std::to_string(i)), rng, depth + 1);
+}
+
+std::map<std::string, std::pair<std::string, unsigned>> snapshot(const fs::path& top) {
+    std::map<std::string, std::pair<std::string, unsigned>> files;
+    for (const auto& e : fs::recursive_directory_iterator(top)) {
+        if (!e.is_regular_file()) continue;
+        struct stat st;
+        stat(e.path().c_str(), &st);
+        files[e.path().lexically_relative(top).string()] = {read_file(e.path()), unsigned(st.st_mode & 07777)};
+    }
+    return files;
+}
+
+class ReadAhead : public EngineTest, public ::testing::WithParamInterface<int> {
+protected:
+    ReadAhead() {
+        std::strcpy(PATH, "T");
+        SKIP_BINARY = 1;
+    }
+
+    Outcome run_with(int jobs, const fs::path& pristine) {
+        fs::remove_all("T");
+        fs::copy(pristine, "T", fs::copy_options::recursive);
+        // fs::copy keeps the permission bits: read-only files stay so.
+        fs::remove("DALK.LOG");
+        messages().clear();
+        JOBS = int16_t(jobs);
+        Outcome o;
+        o.code = run_to_exit();
+        o.messages = messages();
+        o.files = CNT_FND;
+        o.searched = TOT_PRO;
+        o.changed = TOT_CHG;
+        o.files_changed = TOT_FIL;
+        o.log = fs::exists("DALK.LOG") ? log() : "";
+        o.tree = snapshot("T");
+        return o;
+    }
+};
+
+}  // namespace
+
+TEST_P(ReadAhead, GivesWhatTheWalksThreadAloneGives) {
+    std::mt19937 rng{static_cast<unsigned>(GetParam())};
+    make_tree("P", rng, 0);
+    for (int16_t action : {SR_SEARCH, SR_SIMULATE, SR_REPLACE}) {
+        SCOPED_TRACE(sr_text[action]);
+        SR = action;
+        const Outcome alone = run_with(1, "P");
+        EXPECT_GT(alone.files, 0);
+        for (int jobs : {2, 6}) {
+            SCOPED_TRACE(jobs);
+            const Outcome threaded = run_with(jobs, "P");
+            EXPECT_EQ(threaded.messages, alone.messages);
+            EXPECT_EQ(threaded.code, alone.code);
+            EXPECT_EQ(threaded.files, alone.files);
+            EXPECT_EQ(threaded.searched, alone.searched);
+            EXPECT_EQ(threaded.changed, alone.changed);
+            EXPECT_EQ(threaded.files_changed, alone.files_changed);
+            EXPECT_TRUE(threaded.log == alone.log) << threaded.log.size() << " bytes against " << alone.log.size();
+            EXPECT_TRUE(threaded.tree == alone.tree);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomTrees, ReadAhead, ::testing::Values(1, 2, 3, 4, 5));
+
+// ESC in the middle of a threaded run: what was not taken is dropped, and
+// every file is wholly old or wholly new.
+TEST_F(EngineTest, AThreadedRunStoppedLeavesEveryFileWhollyOldOrNew) {
+    SR = SR_REPLACE;
+    std::strcpy(PATH, "T");
+    fs::create_directory("T");
+    for (int d = 0; d < 8; ++d) {
+        fs::create_directory("T/D" + std::to_string(d));
+        for (int f = 0; f < 40; ++f) write_file("T/D" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT", "one ABC\ntwo\n");
+    }
+    JOBS = 6;
+    EscWhen esc([] { return TOT_FIL >= 100; });
+    kit::set_key_source(&esc);
+    EXPECT_EQ(run_to_exit(), -1);
+    kit::set_key_source(nullptr);
+    int changed = 0;
+    for (const auto& e : fs::recursive_directory_iterator("T")) {
+        if (!e.is_regular_file()) continue;
+        const std::string text = read_file(e.path());
+        EXPECT_TRUE(text == "one ABC\ntwo\n" || text == crlf("one XYZ\ntwo\n")) << e.path();
+        changed += text != "one ABC\ntwo\n";
+    }
+    EXPECT_EQ(changed, TOT_FIL);
+    EXPECT_GE(changed, 99);  // the file stopped in is left as it was
+    EXPECT_LT(changed, 320);
+}
