@@ -21,7 +21,7 @@ struct Command {
     std::optional<int> summary;  // SUMMARY
     bool keep_line_ends = false;
     bool skip_binary = false;
-    int jobs = 1;  // JOBS: 0 for every usable processor
+    int jobs = 0;  // JOBS: 0 for the usable processors, up to 8
 };
 
 // Reads the options. On a usage error (an unknown option, a missing or bad

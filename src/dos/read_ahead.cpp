@@ -42,6 +42,10 @@ struct FileRead {
     struct stat st {};
     std::vector<detail::AheadRead> reads;
     size_t bytes = 0;  // the memory its reads hold
+    // Counted without an occurrence: nothing read is kept, and the file is
+    // closed (fd -1, its status kept).
+    long records = -1;
+    bool open() const { return fd >= 0 || records >= 0; }
 };
 
 enum State : uint8_t { WAITING, BUSY, READY, TAKEN };
@@ -89,49 +93,52 @@ struct Shared {
     // they are listed.
     std::list<std::unique_ptr<Dir>> roots;
     std::map<DirKey, Dir*> dirs;
-    // Directories dropped while a worker still reads one of their entries:
-    // freed once none does.
+    // Directories the walk is done with: freed by a worker once none reads
+    // one of their entries (a directory's table is many blocks of another
+    // thread's memory, which the walk's thread would wait to give back).
     std::vector<std::unique_ptr<Dir>> dropped;
     std::vector<std::thread> workers;
     bool (*wanted)(const char*) = nullptr;
     bool subdirs = false;
+    RecordCount count = nullptr;
+    bool binary = false;
     bool stopping = false;
     unsigned idle = 0;  // workers waiting
     // Read and not yet taken; workers over the budget are woken once half
     // of it is free again, not for every file taken.
     std::atomic<size_t> bytes{0}, files{0};
+    std::atomic<size_t> counted{0};  // files counted and not yet taken
     std::atomic<bool> over_budget{false};
     // Buffers for reads and descriptors to close, handed over by the walk
     // a batch at a time.
     std::vector<std::unique_ptr<char[]>> buffers;
     std::vector<int> to_close;
+    std::vector<std::unique_ptr<FileRead>> file_reads;
 };
 Shared& shared = *new Shared;
 
 // The walk's thread alone: whether files are read ahead, and the directory
 // it last took a file from.
 bool active = false;
+std::thread::id walk_thread;
 Dir* walk_dir = nullptr;
 DirKey walk_key{};
 
 // The most directories listed ahead (each holds a descriptor).
 constexpr size_t MAX_AHEAD_DIRS = 128;
+// A worker claims at most this many files of a directory at a time.
+constexpr size_t CLAIMED = 8;
 // The walk hands over buffers and descriptors this many at a time.
 constexpr size_t HANDED_OVER = 64;
 // The walk's thread: buffers and descriptors not yet handed over.
 std::vector<std::unique_ptr<char[]>> returned;
 std::vector<int> closing;
+std::vector<std::unique_ptr<FileRead>> returned_reads;
 
-void read_file(int dirfd, const char* real, FileRead& file, std::unique_ptr<char[]> spare) {
-    file.fd = detail::open_at(dirfd, real, O_RDONLY | O_NONBLOCK);
-    if (file.fd < 0) return;
-    if (fstat(file.fd, &file.st) != 0 || !S_ISREG(file.st.st_mode)) {
-        close(file.fd);
-        file.fd = -1;
-        return;
-    }
-    // The reads the stream itself would make: STREAM_BUFFER bytes each, the
-    // last one short at the file's size or empty at its end.
+// The reads the stream itself would make from the file's start:
+// STREAM_BUFFER bytes each, the last one short at the file's size or empty
+// at its end. Whether the whole file was read (without a failure).
+bool read_reads(FileRead& file, std::unique_ptr<char[]> spare) {
     off_t at = 0;
     while (file.bytes < MAX_AHEAD_BYTES) {
         detail::AheadRead r;
@@ -142,10 +149,47 @@ void read_file(int dirfd, const char* real, FileRead& file, std::unique_ptr<char
         file.bytes += detail::STREAM_BUFFER;
         const ssize_t n = r.n;
         file.reads.push_back(std::move(r));
-        if (n <= 0) break;
+        if (n <= 0) return n == 0;
         at += n;
-        if (size_t(n) < detail::STREAM_BUFFER && at == file.st.st_size) break;
+        if (size_t(n) < detail::STREAM_BUFFER && at == file.st.st_size) return true;
     }
+    return false;
+}
+
+// A file opened and read; when read whole, its records counted, and its
+// reads kept only when they may hold an occurrence.
+void read_file(int dirfd, const char* real, FileRead& file, std::unique_ptr<char[]> spare) {
+    file.fd = detail::open_at(dirfd, real, O_RDONLY | O_NONBLOCK);
+    if (file.fd < 0) return;
+    if (fstat(file.fd, &file.st) != 0 || !S_ISREG(file.st.st_mode)) {
+        close(file.fd);
+        file.fd = -1;
+        return;
+    }
+    if (!read_reads(file, std::move(spare)) || !shared.count) return;
+    detail::Mode mode;
+    detail::parse_mode(shared.binary ? "rb" : "r", mode);
+    Stream* s = detail::make_stream(file.fd, mode, file.st, std::move(file.reads));
+    const long records = shared.count(s);
+    detail::fdetach(s);
+    fclose(s);
+    file.reads.clear();
+    file.bytes = 0;
+    if (records >= 0) {
+        file.records = records;
+        close(file.fd);
+        file.fd = -1;
+        --shared.files;
+        ++shared.counted;
+        return;
+    }
+    // Read again for the walk, which searches it.
+    if (lseek(file.fd, 0, SEEK_SET) != 0) {
+        close(file.fd);
+        file.fd = -1;
+        return;
+    }
+    read_reads(file, nullptr);
 }
 
 // The entries of a directory that the walk will hand to record processing
@@ -207,24 +251,35 @@ void wake(size_t entries) {
     if (entries && shared.idle) shared.work.notify_one();
 }
 
-bool within_budget() { return shared.files < MAX_AHEAD_FILES && shared.bytes < AHEAD_BUDGET; }
+// Files counted hold neither memory nor a descriptor: many more of them
+// may wait.
+constexpr size_t MAX_COUNTED = 16 * MAX_AHEAD_FILES;
+
+bool within_budget() {
+    return shared.files < MAX_AHEAD_FILES && shared.bytes < AHEAD_BUDGET && shared.counted < MAX_COUNTED;
+}
 
 // The budget a file read held given back: true when the workers waiting
 // for it are to be woken (under the lock: wake).
 bool release(const FileRead& file) {
     const size_t bytes = shared.bytes -= file.bytes;
-    const size_t files = --shared.files;
+    const size_t files = file.records >= 0 ? size_t(shared.files) : --shared.files;
+    const size_t counted = file.records >= 0 ? --shared.counted : size_t(shared.counted);
     return shared.over_budget && files <= MAX_AHEAD_FILES / 2 && bytes <= AHEAD_BUDGET / 2 &&
-           shared.over_budget.exchange(false);
+           counted <= MAX_COUNTED / 2 && shared.over_budget.exchange(false);
 }
 
 // The walk's thread: workers to wake when it next holds the lock.
 bool wake_due = false;
 
+// The walk's thread takes the lock only when it is free, where it can put
+// off what it needs it for: a thread that sleeps at a lock on a busy
+// machine waits for a processor when it is woken.
+bool lock_if_free(std::unique_lock<std::mutex>& hold) { return hold || hold.try_lock(); }
+
 void wake_if_due(std::unique_lock<std::mutex>& hold) {
-    if (!wake_due) return;
+    if (!wake_due || !lock_if_free(hold)) return;
     wake_due = false;
-    if (!hold) hold.lock();
     wake(shared.idle);
 }
 
@@ -312,27 +367,51 @@ void work() {
             --in->busy;
             continue;
         }
-        ++shared.files;
-        std::unique_ptr<char[]> spare;
-        if (!shared.buffers.empty()) {
-            spare = std::move(shared.buffers.back());
+        // The files that follow in the same directory, a few at a time, so
+        // that the workers seldom meet at the lock.
+        Entry* batch[CLAIMED];
+        size_t claimed = 0;
+        batch[claimed++] = entry;
+        for (size_t k = size_t(entry - in->entries.get()) + 1; k < in->count && claimed < CLAIMED; ++k) {
+            Entry& e = in->entries[k];
+            if (e.is_dir || !within_budget() || !e.exchange(WAITING, BUSY)) break;
+            batch[claimed++] = &e;
+            ++in->busy;
+        }
+        shared.files += claimed;
+        std::unique_ptr<FileRead> made[CLAIMED];
+        for (size_t i = 0; i < claimed && !shared.file_reads.empty(); ++i) {
+            made[i] = std::move(shared.file_reads.back());
+            shared.file_reads.pop_back();
+        }
+        std::unique_ptr<char[]> spare[CLAIMED];
+        for (size_t i = 0; i < claimed && !shared.buffers.empty(); ++i) {
+            spare[i] = std::move(shared.buffers.back());
             shared.buffers.pop_back();
         }
         std::vector<int> to_close;
         if (shared.to_close.size() >= HANDED_OVER) to_close.swap(shared.to_close);
+        std::vector<std::unique_ptr<Dir>> done;
+        for (auto& d : shared.dropped)
+            if (d->busy == 0) done.push_back(std::move(d));
+        std::erase(shared.dropped, nullptr);
         hold.unlock();
         for (int fd : to_close) close(fd);
-        auto file = std::make_unique<FileRead>();
-        read_file(dirfd, real, *file, std::move(spare));
-        shared.bytes += file->bytes;
-        entry->file = std::move(file);
+        done.clear();
         bool due = false;
-        if (!entry->exchange(BUSY, READY)) {  // the walk opened it itself
-            file = std::move(entry->file);
-            if (file->fd >= 0) close(file->fd);
-            due = release(*file);
+        for (size_t i = 0; i < claimed; ++i) {
+            Entry& e = *batch[i];
+            std::unique_ptr<FileRead> file = made[i] ? std::move(made[i]) : std::make_unique<FileRead>();
+            read_file(dirfd, e.real, *file, std::move(spare[i]));
+            shared.bytes += file->bytes;
+            e.file = std::move(file);
+            if (!e.exchange(BUSY, READY)) {  // the walk opened it itself
+                file = std::move(e.file);
+                if (file->fd >= 0) close(file->fd);
+                due = release(*file) || due;
+            }
+            --in->busy;
         }
-        --in->busy;
         hold.lock();
         if (due) wake(shared.idle);
     }
@@ -348,8 +427,7 @@ void retire(std::unique_ptr<Dir>& dir) {
     if (dir.get() == walk_dir) walk_dir = nullptr;
     auto it = shared.dirs.find(DirKey{dir->table->dev, dir->table->ino});
     if (it != shared.dirs.end() && it->second == dir.get()) shared.dirs.erase(it);
-    if (dir->busy) shared.dropped.push_back(std::move(dir));
-    dir.reset();
+    shared.dropped.push_back(std::move(dir));
 }
 
 // An entry the walk is past or has reached: its own. A file read is
@@ -392,6 +470,9 @@ void hand_over() {
     for (auto& b : returned)
         if (shared.buffers.size() < MAX_AHEAD_FILES) shared.buffers.push_back(std::move(b));
     returned.clear();
+    for (auto& f : returned_reads)
+        if (shared.file_reads.size() < MAX_AHEAD_FILES) shared.file_reads.push_back(std::move(f));
+    returned_reads.clear();
     shared.to_close.insert(shared.to_close.end(), closing.begin(), closing.end());
     closing.clear();
 }
@@ -404,13 +485,17 @@ Dir* dir_of(const Search& s) {
 
 }  // namespace
 
-void read_ahead_begin(unsigned workers, bool (*wanted)(const char* name), bool subdirs) {
+void read_ahead_begin(unsigned workers, bool (*wanted)(const char* name), bool subdirs, RecordCount count,
+                      bool binary) {
     read_ahead_end();
     if (workers == 0) return;
     std::lock_guard<std::mutex> hold(shared.lock);
     shared.stopping = false;
     shared.wanted = wanted;
     shared.subdirs = subdirs;
+    shared.count = count;
+    shared.binary = binary;
+    walk_thread = std::this_thread::get_id();
     // The workers take no signal: a signal that ends the program is taken
     // by the walk's thread, which holds them back during a copy-back.
     sigset_t all, before;
@@ -441,10 +526,12 @@ void read_ahead_end() {
     closing.clear();
     shared.buffers.clear();
     returned.clear();
+    shared.file_reads.clear();
+    returned_reads.clear();
     shared.dirs.clear();
     walk_dir = nullptr;
     wake_due = false;
-    shared.bytes = shared.files = 0;
+    shared.bytes = shared.files = shared.counted = 0;
     shared.over_budget = false;
 }
 
@@ -454,7 +541,6 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     if (!active || !blk->ff_search) return;
     const Search& s = *blk->ff_search;
     std::unique_lock<std::mutex> hold(shared.lock);
-    std::erase_if(shared.dropped, [](const std::unique_ptr<Dir>& d) { return d->busy == 0; });
     // Listed ahead already: the walk takes it as it is.
     Entry* entry = nullptr;
     if (const Search* up = parent ? parent->ff_search.get() : nullptr; up && up->current >= 0)
@@ -497,11 +583,11 @@ unsigned usable_cores() {
 namespace detail {
 
 void recycle_read_buffer(std::unique_ptr<char[]> buffer) {
-    if (active) returned.push_back(std::move(buffer));
+    if (std::this_thread::get_id() == walk_thread && active) returned.push_back(std::move(buffer));
 }
 
 void close_read_ahead(int fd) {
-    if (active) closing.push_back(fd);
+    if (std::this_thread::get_id() == walk_thread && active) closing.push_back(fd);
     else close(fd);
 }
 
@@ -528,22 +614,24 @@ Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named) {
         file = std::move(entry->file);
         wake_due = release(*file) || wake_due;
     }
-    if (returned.size() >= HANDED_OVER || closing.size() >= HANDED_OVER) {
-        if (!hold) hold.lock();
-        hand_over();
-    }
+    if ((returned.size() >= HANDED_OVER || closing.size() >= HANDED_OVER) && lock_if_free(hold)) hand_over();
     wake_if_due(hold);
     if (hold) hold.unlock();
-    if (!file || file->fd < 0) return nullptr;
+    if (!file || !file->open()) return nullptr;
     // Only the very file found, and with still_named only while it bears
     // its DOS name; else the walk's own opening tells why.
     if (file->st.st_dev != blk->ff_dev || file->st.st_ino != blk->ff_ino ||
         (still_named && !detail::still_named(blk))) {
-        close(file->fd);
+        if (file->fd >= 0) close(file->fd);
         return nullptr;
     }
     complete_listed(blk, file->st);
-    return make_stream(file->fd, mode, file->st, std::move(file->reads));
+    Stream* in = file->records >= 0 ? make_counted_stream(file->fd, mode, file->st, file->records)
+                                    : make_stream(file->fd, mode, file->st, std::move(file->reads));
+    // Kept for another file, so that no thread frees what another made.
+    *file = FileRead{};
+    returned_reads.push_back(std::move(file));
+    return in;
 }
 
 }  // namespace detail

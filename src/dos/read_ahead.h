@@ -36,10 +36,19 @@ constexpr size_t AHEAD_BUDGET = size_t(64) << 20;
 // The most files read ahead and not yet taken (each holds a descriptor).
 constexpr size_t MAX_AHEAD_FILES = 256;
 
+// A file read ahead whole, given as a stream (in the mode fopen_found is
+// asked for): its number of records when none of them may hold an
+// occurrence and the file is taken as text, else -1. Run on the workers:
+// it may only read what does not change during a run.
+using RecordCount = long (*)(Stream* in);
+
 // Starts that many worker threads (none for 0), until read_ahead_end,
 // which drops every file not taken and ends them. wanted tells which file
-// names the walk processes; subdirs whether it enters sub-directories.
-void read_ahead_begin(unsigned workers, bool (*wanted)(const char* name), bool subdirs);
+// names the walk processes; subdirs whether it enters sub-directories;
+// count, when given, is asked of every file read whole, in binary mode
+// when binary.
+void read_ahead_begin(unsigned workers, bool (*wanted)(const char* name), bool subdirs, RecordCount count,
+                      bool binary);
 void read_ahead_end();
 // Whether files are being read ahead.
 bool reading_ahead();
@@ -50,6 +59,11 @@ bool reading_ahead();
 // the current entry on, hidden ones never, are read ahead unless they are
 // already.
 void read_ahead_level(const ffblk* parent, const ffblk* blk);
+
+// The number of records of a file read ahead, when count found no
+// occurrence in them (its stream then holds nothing to read); -1 when not
+// known.
+long frecords(const Stream* s);
 
 // The number of threads a process may run on at once (its CPU affinity),
 // at least 1.

@@ -27,8 +27,9 @@ constexpr size_t buffer_size = detail::STREAM_BUFFER;
 constexpr char ctrl_z = 0x1A;
 
 // Buffers of closed streams, kept for the next ones: a run opens a stream
-// per file, and this spares the allocator a 64 KiB block each time.
-std::vector<std::unique_ptr<char[]>> spare_buffers;
+// per file, and this spares the allocator a 64 KiB block each time. One
+// pool a thread: the threads that read ahead open streams too.
+thread_local std::vector<std::unique_ptr<char[]>> spare_buffers;
 
 std::unique_ptr<char[]> take_buffer() {
     if (spare_buffers.empty()) return std::make_unique_for_overwrite<char[]>(buffer_size);
@@ -82,6 +83,9 @@ struct Stream {
     // Reads made ahead for this stream, taken in order before fd is read.
     std::vector<detail::AheadRead> ahead;
     size_t ahead_taken = 0;
+    // Of a file read ahead and found to hold no occurrence: its number of
+    // records; -1 when not known.
+    long records = -1;
 };
 
 namespace detail {
@@ -136,6 +140,25 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector
     s->ahead = std::move(ahead);
     return s;
 }
+
+Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records) {
+    Stream* s = make_stream(fd, mode, st);
+    s->records = records;
+    s->at_end = true;
+    return s;
+}
+
+int fdetach(Stream* s) {
+    const int fd = s->fd;
+    s->fd = -1;
+    return fd;
+}
+
+}  // namespace detail
+
+long frecords(const Stream* s) { return s ? s->records : -1; }
+
+namespace detail {
 
 FileStamp stamp_of(const struct stat& st) {
     return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
@@ -385,8 +408,12 @@ int fclose(Stream* s) {
         const off_t at = lseek(s->fd, 0, SEEK_CUR);
         ok = at >= 0 && ftruncate(s->fd, at) == 0;
     }
-    if (!s->ahead.empty()) detail::close_read_ahead(s->fd);  // a read stream's: the close cannot fail
-    else if (::close(s->fd) != 0 && s->mode.write) ok = false;
+    if (s->fd < 0) {  // handed over (fdetach)
+    } else if (!s->ahead.empty() || s->records >= 0) {
+        detail::close_read_ahead(s->fd);  // a read stream's: the close cannot fail
+    } else if (::close(s->fd) != 0 && s->mode.write) {
+        ok = false;
+    }
     if (s->held) *s->held = ok && whole ? written : SIZE_MAX;
     if (s->pooled) give_back(std::move(s->pooled));
     delete s;

@@ -49,6 +49,13 @@ struct AheadRead {
 // reads fd again (whose position lies after the last of them).
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead);
 
+// A stream over fd of a file read ahead whose records were counted
+// without an occurrence among them (frecords): nothing more is read.
+Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records);
+// Takes the descriptor away from a stream, which its close then leaves
+// open.
+int fdetach(Stream* s);
+
 // The current entry of the search in blk as a stream read ahead for it
 // (dos/read_ahead.h): the very file found, and with still_named while it
 // still bears its DOS name. Null when it was not read ahead, or its

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "dos/read_ahead.h"
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
 #include "engine/linked_files.h"
@@ -229,10 +230,10 @@ FileEnd pass_over_as_cut(int dropped) {
     return FileEnd::STOP;
 }
 
-// The position of the first byte of SVE below BYTES_READ that ends the
-// binary test (LF, NUL, or 01 to 08), BYTES_READ when there is none; 16
-// bytes looked at a time, all of them within SVE.
-int first_telling_byte() {
+// The position of the first byte of a record buffer below BYTES_READ that
+// ends the binary test (LF, NUL, or 01 to 08), BYTES_READ when there is
+// none; 16 bytes looked at a time, all of them within the buffer.
+int first_telling_byte(const char* SVE) {
     static_assert(BYTES_READ % 16 == 0 && BYTES_READ <= RECORD_SIZE);
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n'), eight = _mm_set1_epi8(0x08);
@@ -255,9 +256,15 @@ int first_telling_byte() {
 // its LF or NUL refuses the file (streams closed, the message shown, or
 // with SKIP_BINARY the file counted for the run's end instead). DONE when
 // the file is taken.
+// Whether the first record, zero-terminated in a record buffer, passes the
+// binary test.
+bool passes_binary_test(const char* record) {
+    const int i = first_telling_byte(record);
+    return i == BYTES_READ || record[i] == '\n' || record[i] == '\0';
+}
+
 FileEnd check_for_binary() {
-    const int i = first_telling_byte();
-    if (i == BYTES_READ || SVE[i] == '\n' || SVE[i] == '\0') return FileEnd::DONE;
+    if (passes_binary_test(SVE)) return FileEnd::DONE;
     close_stream(IN);
     close_stream(OUT);
     // Passed over without a box when asked, and counted for the run's end.
@@ -272,6 +279,34 @@ FileEnd check_for_binary() {
     return FileEnd::STOP;
 }
 }  // namespace
+
+void prepare_records() { prepared(); }
+
+long count_records_without_occurrence(dos::Stream* in) {
+    char record_buf[RECORD_SIZE];
+    RecordReader reader(in, record_buf, BYTES_READ, KEEP_ENDS == 1);
+    reader.search_ahead(prepared().change, CSE[0] != 'Y');
+    long records = 0;
+    for (;;) {
+        const char* text;
+        size_t bytes;
+        if (records > 0) {
+            if (long n = reader.take_span(false, &text, &bytes)) {
+                records += n;
+                continue;
+            }
+        }
+        const char* record;
+        const int n = reader.next(&record);
+        if (n == 0) return dos::ferror(in) ? -1 : records;
+        if (reader.may_hold()) return -1;
+        if (++records == 1) {
+            if (record != record_buf) std::memcpy(record_buf, record, size_t(n));
+            record_buf[n] = '\0';
+            if (!passes_binary_test(record_buf)) return -1;
+        }
+    }
+}
 
 FileEnd handle_file(dos::ffblk& entry) {
     // With line ends kept the file is read as bytes: CR and Ctrl-Z are
@@ -295,6 +330,18 @@ FileEnd handle_file(dos::ffblk& entry) {
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
     FIRST_FILE = 1;
+    // Read ahead and found to hold no occurrence: its records are counted
+    // as they were found, and nothing of it is read here.
+    if (const long records = dos::frecords(IN); records >= 0) {
+        close_stream(IN);
+        if (escape_pressed()) {
+            stop_run_in_file();
+            return FileEnd::STOP;
+        }
+        if (records > 0) count_record_searched();
+        if (records > 1) count_records_searched(records - 1);
+        return FileEnd::DONE;
+    }
     const Prepared& run = prepared();
     const Change& change = run.change;
     // Most lines hold no occurrence: the reader finds the few that may once

@@ -51,4 +51,12 @@ enum class FileEnd { DONE, PASSED_OVER, STOP };
 // error exit.
 FileEnd handle_file(dos::ffblk& entry);
 
+// The run's strings prepared, before files are read ahead on other threads.
+void prepare_records();
+// Asked on those threads of a file read whole: its number of records when
+// none may hold an occurrence and the first passes the binary test (what
+// record processing would then only count), else -1. It reads nothing but
+// the stream and what a run does not change.
+long count_records_without_occurrence(dos::Stream* in);
+
 }  // namespace dalk

@@ -1,5 +1,6 @@
 #include "engine/walk.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -112,12 +113,19 @@ void read_ahead(int found) {
     if (found == 0) dos::read_ahead_level(BLK > 0 ? &FFBLK[BLK - 1] : nullptr, &FFBLK[BLK]);
 }
 
+// By default a run takes the processors it may use up to this many: beyond
+// it the workers mostly wait for each other in the kernel (the opening and
+// closing of files take one lock of the process's descriptor table).
+constexpr unsigned DEFAULT_JOBS_LIMIT = 8;
+
 // Reading ahead lasts as long as the walk: a run ended by a failure (an
 // exception in the tests) ends it too.
 struct ReadAhead {
     ReadAhead() {
-        const unsigned jobs = JOBS > 0 ? unsigned(JOBS) : dos::usable_cores();
-        dos::read_ahead_begin(jobs - 1, matching_name, SUBS[0] == 'Y');
+        const unsigned jobs = JOBS > 0 ? unsigned(JOBS) : std::min(dos::usable_cores(), DEFAULT_JOBS_LIMIT);
+        prepare_records();
+        dos::read_ahead_begin(jobs - 1, matching_name, SUBS[0] == 'Y', count_records_without_occurrence,
+                              KEEP_ENDS == 1);
     }
     ~ReadAhead() { dos::read_ahead_end(); }
 };

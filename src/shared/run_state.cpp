@@ -86,7 +86,7 @@ void reset_run_state() {
     LOG_OPEN = 0;
     KEEP_ENDS = 0;
     SKIP_BINARY = 0;
-    JOBS = 1;
+    JOBS = 0;
     CNT_FND = CNT_PRO = CNT_CHG = TOT_PRO = TOT_CHG = TOT_FIL = 0;
     CNT_FND_S[0] = CNT_PRO_S[0] = CNT_CHG_S[0] = TOT_DSP[0] = '\0';
     LOG = IN = OUT = nullptr;

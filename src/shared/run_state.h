@@ -58,10 +58,10 @@ extern int16_t KEEP_ENDS;
 // says how many were; 0 shows the box for each. Set from the command line.
 extern int16_t SKIP_BINARY;
 
-// The number of threads a run reads files with: 1 (the default) for the
-// walk's thread alone, more for that many less one reading ahead of it;
-// 0 for as many as the process may run on at once. Set from the command
-// line.
+// The number of threads a run reads files with: 1 for the walk's thread
+// alone, more for that many less one reading ahead of it; 0 (the default)
+// for as many as the process may run on at once, up to 8. Set from the
+// command line.
 extern int16_t JOBS;
 constexpr int16_t MAX_JOBS = 256;
 
