@@ -35,7 +35,7 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputWithoutATerminal) {
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("Usage: dalk [OPTION]...\n", 0), 0u) << help.out;
     for (const char* option : {"--path=", "--subdirs=", "--spec=", "--search=", "--search-length=", "--action=",
-                               "--audit=", "--summary", "--new=", "--new-length=", "--case=", "--run",
+                               "--audit=", "--summary", "--new=", "--new-length=", "--case=", "--exclude=", "--run",
                                "--names", "--real"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
