@@ -84,6 +84,10 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
 // The host's own name of the entry that the last findfirst or findnext put
 // into blk ("." and ".." for those); empty when the search is over.
 const char* ff_real(const ffblk* blk);
+// Whether that real name matches glob, a shell glob of one name ('*', '?',
+// '[...]' and backslash escapes, as fnmatch takes them; case counts, and
+// a leading dot needs no match of its own).
+bool real_name_matches(const ffblk* blk, const char* glob);
 
 // The host path ("/home/me/notes.txt") that a DOS path names, copied into
 // buf (at most size - 1 characters): the directory that holds its last

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +283,8 @@ const char* ff_real(const ffblk* blk) {
     if (!s) return "";
     return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.data();
 }
+
+bool real_name_matches(const ffblk* blk, const char* glob) { return fnmatch(glob, ff_real(blk), 0) == 0; }
 
 int findfirst(const char* pattern, ffblk* blk, int attrib) {
     blk->ff_search.reset();

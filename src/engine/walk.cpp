@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/escape_poll.h"
+#include "engine/excluded_names.h"
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/patterns.h"
@@ -145,7 +146,8 @@ bool do_it() {
             continue;
         }
         if (entry.ff_attrib & dos::FA_DIREC) {
-            if (SUBS[0] == 'Y' && path_fits(entry.ff_name)) {
+            // A sub-directory that the user excluded is passed over.
+            if (SUBS[0] == 'Y' && !excluded(entry) && path_fits(entry.ff_name)) {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_sub_level();
@@ -153,7 +155,7 @@ bool do_it() {
                 if (found == 0 && dos::on_pseudo_fs(&FFBLK[BLK])) found = pass_over_level();
                 continue;
             }
-        } else if (test_for_inclusion() && !is_own_file(entry)) {
+        } else if (test_for_inclusion() && !is_own_file(entry) && !excluded(entry)) {
             std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
             handle_file();
         }
@@ -189,6 +191,7 @@ void reset_engine() {
     std::memset(BFR, 0, sizeof BFR);
     FIRST_FILE = ERROR_FOUND = 0;
     READ_STAMP = {};
+    exclude_names({});
 }
 
 }  // namespace dalk

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,16 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using pty::PROMPT;
+using test::files_of;
 using test::read_file;
 using test::write_file;
-
-// Every regular file of the tree by its path inside it, with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& tree) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(tree))
-        if (e.is_regular_file()) files[fs::relative(e.path(), tree).string()] = read_file(e.path());
-    return files;
-}
 
 using Tree = test::ScratchDir;
 
