@@ -289,7 +289,6 @@ void RecordReader::search(const dos::Buffered& b) {
 // A record read by the stream into buf: a CR-LF pair that ends it (which
 // only a binary stream leaves) is given as an LF.
 int RecordReader::read_into_buf() {
-    view_ = {};  // the stream reads on by itself
     int n = dos::fgets_len(buf_, limit_, in_);
     if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') {
         buf_[n - 2] = '\n';
@@ -301,7 +300,7 @@ int RecordReader::read_into_buf() {
 
 long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     if (!change_ || limit_ <= 1) return 0;
-    const dos::Buffered b = peek();
+    const dos::Buffered& b = peek();
     if (b.begin == b.end) return 0;
     search_ahead_of(b);
     // A line that ends before the first possible occurrence cannot hold it.
@@ -336,7 +335,7 @@ long RecordReader::take_holding() {
     if (!change_ || limit_ <= 1) return 0;
     long taken = 0;
     for (;;) {
-        const dos::Buffered b = peek();
+        const dos::Buffered& b = peek();
         size_t n;
         char* e = b.begin == b.end ? nullptr : line_in_place(b, &n);
         if (!e || !holds_at(b, n) || !nul_free_at(b, n)) return taken;
@@ -350,7 +349,7 @@ int RecordReader::next(const char** text) {
     may_hold_ = true;
     holds_ = nul_free_ = false;
     ended_crlf_ = false;
-    const dos::Buffered b = peek();
+    const dos::Buffered& b = peek();
     start_ = b.at;
     if (b.begin == b.end || limit_ <= 1) return read_into_buf();
     size_t n;
