@@ -1,13 +1,18 @@
 // The text streams, and the engine's record reader over them, against a
 // reference model of the DOS text mode.
-// The input: a flags byte (bit 0 binary mode, bit 1 fgets_len instead of
-// fgets, bit 2 a filler line first, so that the text starts just before the
-// end of the stream's first 64 KiB buffer, bit 3 the records read through
-// record readers, one per limit, with the search for "ab" run ahead,
-// instead of both; with bit 0 clear; bit 4 with bit 3: each read preceded by
-// the span that the reader takes at once), two bytes for how far before that end
-// (0 to 1023 bytes), a count of limits and the limits (one byte each, read
-// as -2 to 253), then the file's bytes.
+// The input, from its start (a byte past its end reads as 0): a flags byte
+// (bit 0 binary mode, bit 1 fgets_len instead of fgets, bit 2 a filler line
+// first, so that the text starts just before the end of the stream's first
+// 64 KiB buffer, bit 3 the records read through record readers, one per
+// limit, with the search for "ab" run ahead, instead of both; with bit 0
+// clear; bit 4 with bit 3: each read preceded by the span that the reader
+// takes at once), two bytes (low byte first) for how far before that end
+// (0 to 1023 bytes), a count of limits (1 to 8: the byte modulo 8, 0 as 8)
+// and the limits (one byte each, read as -2 to 253), then the file's bytes.
+//
+// The readers share the one stream and take their turns, each with a buffer
+// and a search ahead of its own: each must give the record that the stream
+// holds next, though the others have moved it since its last record.
 //
 // The model: in text mode every CR is dropped and the first Ctrl-Z ends the
 // text; binary mode keeps the bytes as they are. One read with limit L
@@ -34,8 +39,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include "fuzz_support.h"
 #include "dos/dos.h"
 #include "engine/record_reader.h"
@@ -61,6 +64,14 @@ struct Read {
     bool null;
 };
 
+// The input's bytes from its start.
+struct Input {
+    const uint8_t* at;
+    const uint8_t* end;
+    uint8_t byte() { return at < end ? *at++ : 0; }
+    std::string rest() { return std::string(at, end); }
+};
+
 Read model_read(const std::string& text, size_t& at, int limit) {
     if (limit <= 0) return {"", true};
     size_t n = 0;
@@ -75,14 +86,16 @@ Read model_read(const std::string& text, size_t& at, int limit) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider in(data, size);
-    uint8_t flags = in.ConsumeIntegral<uint8_t>();
+    Input in{data, data + size};
+    uint8_t flags = in.byte();
     bool binary = flags & 1, counted = flags & 2, straddle = flags & 4, view = (flags & 8) && !binary;
     bool spans = view && (flags & 16);
-    size_t before_end = in.ConsumeIntegral<uint16_t>() % 1024;
-    std::vector<int> limits(in.ConsumeIntegralInRange<size_t>(1, 8));
-    for (int& l : limits) l = int(in.ConsumeIntegral<uint8_t>()) - 2;
-    std::string content = in.ConsumeRemainingBytesAsString();
+    const size_t low = in.byte();
+    size_t before_end = (low | size_t(in.byte()) << 8) % 1024;
+    const uint8_t count = in.byte() % 8;
+    std::vector<int> limits(count ? count : 8);
+    for (int& l : limits) l = int(in.byte()) - 2;
+    std::string content = in.rest();
 
     // A filler line up to the point just before the buffer's end.
     std::string file;
