@@ -287,13 +287,23 @@ void RecordReader::search(const dos::Buffered& b) {
 }
 
 // A record read by the stream into buf: a CR-LF pair that ends it (which
-// only a binary stream leaves) is given as an LF.
+// only a binary stream leaves) is given as an LF. So is one that the limit
+// cut after its CR: the pair counts as the one character it is given as,
+// as in a record given in place, wherever the buffer's end falls.
 int RecordReader::read_into_buf() {
     int n = dos::fgets_len(buf_, limit_, in_);
     if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') {
         buf_[n - 2] = '\n';
+        buf_[n - 1] = '\0';
         ended_crlf_ = true;
         --n;
+    } else if (n > 0 && n == limit_ - 1 && buf_[n - 1] == '\r') {
+        const dos::Buffered& b = peek();
+        if (b.begin != b.end && *b.begin == '\n') {
+            skip(1);
+            buf_[n - 1] = '\n';
+            ended_crlf_ = true;
+        }
     }
     return n;
 }

@@ -31,9 +31,10 @@ namespace dalk {
 class RecordReader {
 public:
     // Records of at most limit - 1 characters from in (a text stream, or a
-    // binary one with keep_crs: a span then gives its bytes with their CRs,
-    // for line ends that are kept); one that is not given in place is
-    // stored in buf (limit bytes).
+    // binary one with keep_crs: a CR-LF pair that ends a record is given as
+    // its LF and counts as that one character, and a span gives its bytes
+    // with their CRs, for line ends that are kept); one that is not given
+    // in place is stored in buf (limit bytes).
     RecordReader(dos::Stream* in, char* buf, int limit, bool keep_crs = false)
         : in_(in), buf_(buf), limit_(limit), keep_crs_(keep_crs) {}
 

@@ -443,6 +443,42 @@ TEST(RecordReader, AStreamSoughtBackGivesItsRecordsAgain) {
     }
 }
 
+// With CR-LF pairs kept (a binary stream), a record holds at most limit - 1
+// characters, a CR-LF pair that ends it counted as the one LF it is given
+// as: a line of limit - 2 characters and its pair is one record wherever
+// it lies, whole in the buffer or over the buffer's end, its pair too; one
+// copied into the buffer is terminated there.
+TEST(RecordReader, AKeptCrLfPairEndsARecordOfTheLimitWhereverItLies) {
+    test::TempTree tree;
+    const size_t block = 1 << 16;
+    for (int limit : {2, 6, 8000}) {
+        const std::string line = std::string(size_t(limit - 2), 'x') + "\r\n";
+        // Where the line begins: in the first buffer, or so that its pair,
+        // its CR, or its last characters lie in the next one.
+        for (size_t before_end : {block, line.size(), size_t(2), size_t(1), line.size() + 1}) {
+            SCOPED_TRACE(std::to_string(limit) + ", " + std::to_string(before_end) + " bytes before the end");
+            std::string filler(block - before_end, 'f');
+            if (!filler.empty()) filler.back() = '\n';
+            tree.write("in.txt", filler + line + "after\n");
+            dos::Stream* s = dos::fopen("IN.TXT", "rb");
+            ASSERT_NE(s, nullptr);
+            std::vector<char> buf(static_cast<size_t>(limit));
+            dalk::RecordReader reader(s, buf.data(), limit, true);
+            std::vector<std::string> records;
+            const char* text;
+            while (int n = reader.next(&text)) {
+                records.push_back(std::string(text, size_t(n)) + (reader.ended_crlf() ? " crlf" : ""));
+                if (text == buf.data()) {
+                    EXPECT_EQ(text[n], '\0') << "terminated";
+                }
+            }
+            dos::fclose(s);
+            auto it = std::find(records.begin(), records.end(), line.substr(0, line.size() - 2) + "\n crlf");
+            EXPECT_NE(it, records.end()) << ::testing::PrintToString(records);
+        }
+    }
+}
+
 // A search string with a line end is never run ahead: the text mode
 // changes what such a string finds ("o\n" stands in no file's bytes here,
 // but in both records), so every record may hold it.
