@@ -44,9 +44,9 @@ public:
 
     // The next record: *text points at it (in place, not terminated, valid
     // until the next call or the stream's next read; or at buf,
-    // terminated). Its number of characters
-    // (a NUL byte counts like any other), 0 when nothing was read (the end,
-    // or a read error: see dos::ferror).
+    // terminated). Its number of characters (a NUL byte counts like any
+    // other), 0 when nothing was read (the end, or a read error: see
+    // dos::ferror).
     int next(const char** text);
 
     // Where in the file (its bytes) the record that next gave last began.
