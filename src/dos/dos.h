@@ -140,17 +140,37 @@ int fgets_len(char* buf, int limit, Stream* s);
 // text mode its first Ctrl-Z); the buffer is filled first when it holds
 // none. at is the file position of begin. Empty at the end of the text or
 // of the file and after a read error. Valid until the stream's next read,
-// skip, seek or close.
+// skip, seek or close; a caller that keeps them asks current() instead of
+// calling fpeek again.
 struct Buffered {
     char* begin;
     char* end;
     long at;
+    // The stream's count of moves (each read, skip, seek and filling of its
+    // buffer adds one), and what it was when begin was the stream's next
+    // byte.
+    const unsigned long* moves;
+    unsigned long seen;
+
+    // Whether these are still bytes that the stream holds and has not
+    // given: nothing but fskip through this view has moved the stream since
+    // fpeek gave it. A look at the stream's count, no call; valid until the
+    // stream is closed.
+    bool current() const { return begin != end && *moves == seen; }
 };
 Buffered fpeek(Stream* s);
 // Takes the first n bytes of what fpeek gave (n at most its length) as
 // read. The caller may have changed them in place: they are never read
 // again (a seek reads the file anew).
 void fskip(Stream* s, size_t n);
+// The same through a view that the caller keeps: the view is moved past
+// the bytes taken and stays current.
+inline void fskip(Stream* s, Buffered& b, size_t n) {
+    fskip(s, n);
+    b.begin += n;
+    b.at += long(n);
+    ++b.seen;
+}
 // Up to count items of size bytes (text mode rules apply as for fgets);
 // the number of whole items read.
 size_t fread(void* buf, size_t size, size_t count, Stream* s);

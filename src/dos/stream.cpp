@@ -57,6 +57,13 @@ struct Stream {
     bool spilled = false;
     size_t* held = nullptr;
     size_t pos = 0, end = 0;  // reading: the unread bytes buf[pos, end)
+    // Reading: each read, skip, seek and filling of the buffer adds one, so
+    // that a caller that keeps what fpeek gave can tell whether anything
+    // else has moved the stream since (Buffered::current).
+    unsigned long moves = 0;
+    // Reading: fpeek has shown this filling of the buffer, whose bytes the
+    // caller may change in place once it has skipped them.
+    bool lent = false;
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
@@ -137,6 +144,8 @@ FileStamp stamp_of(const struct stat& st) {
 namespace {
 
 bool refill(Stream* s) {
+    ++s->moves;
+    s->lent = false;
     s->buf_offset += off_t(s->end);
     s->pos = s->end = s->ctrl_z_at = 0;
     ssize_t n = 0;
@@ -165,6 +174,7 @@ bool refill(Stream* s) {
 // Moves up to room characters to out, after the text mode's rules; with
 // line, stops after the first LF. Returns how many were stored.
 size_t take(Stream* s, char* out, size_t room, bool line) {
+    ++s->moves;
     size_t got = 0;
     while (got < room && !s->at_ctrl_z) {
         if (s->pos == s->end && !refill(s)) break;
@@ -295,14 +305,19 @@ int fgets_len(char* buf, int limit, Stream* s) {
 }
 
 Buffered fpeek(Stream* s) {
-    if (!s || s->mode.write || s->at_ctrl_z || (s->pos == s->end && !refill(s)))
-        return {nullptr, nullptr, s ? long(s->buf_offset + off_t(s->pos)) : -1};
+    if (!s) return {nullptr, nullptr, -1, nullptr, 0};
+    if (s->mode.write || s->at_ctrl_z || (s->pos == s->end && !refill(s)))
+        return {nullptr, nullptr, long(s->buf_offset + off_t(s->pos)), &s->moves, s->moves};
+    s->lent = true;
     char* b = s->buf;
-    return {b + s->pos, b + std::max(s->pos, s->ctrl_z_at), long(s->buf_offset + off_t(s->pos))};
+    return {b + s->pos, b + std::max(s->pos, s->ctrl_z_at), long(s->buf_offset + off_t(s->pos)), &s->moves,
+            s->moves};
 }
 
 void fskip(Stream* s, size_t n) {
-    if (s) s->pos += n;
+    if (!s) return;
+    ++s->moves;
+    s->pos += n;
 }
 
 size_t fread(void* buf, size_t size, size_t count, Stream* s) {
@@ -413,14 +428,19 @@ int fseek(Stream* s, long offset) {
         return 0;
     }
     s->at_ctrl_z = s->cr_at_end = false;
-    // Text reading may have changed the buffer's CR-LF pairs in place.
-    if (!s->mode.text && offset >= s->buf_offset && offset <= s->buf_offset + off_t(s->end)) {
+    ++s->moves;
+    // Text reading may have changed the buffer's CR-LF pairs in place, and
+    // so may a caller of fpeek the bytes it skipped: a binary stream moves
+    // within its buffer only to bytes that are as the file holds them.
+    const off_t first_kept = s->buf_offset + off_t(s->lent ? s->pos : 0);
+    if (!s->mode.text && offset >= first_kept && offset <= s->buf_offset + off_t(s->end)) {
         s->pos = size_t(offset - s->buf_offset);
         return 0;
     }
     if (lseek(s->fd, offset, SEEK_SET) < 0) return -1;
     s->buf_offset = offset;
     s->pos = s->end = s->ctrl_z_at = 0;
+    s->lent = false;
     return 0;
 }
 
@@ -464,6 +484,7 @@ long fcopy(Stream* from, Stream* to, size_t n) {
     }
     // What from buffers goes first, through to's buffer; so does all of it
     // where the system cannot copy between the two files.
+    ++from->moves;
     if (from->pos == from->end && !from->at_end && !from->no_kernel_copy && flush(to)) {
         from->buf_offset += off_t(from->end);
         from->pos = from->end = from->ctrl_z_at = 0;
