@@ -55,8 +55,7 @@ int pass_over_level() {
 }
 
 // The run's own files are never processed: the audit trail being written
-// and the work files in the current directory, recognised by device and
-// inode.
+// (recognised by device and inode), and the work files (see is_work_file).
 bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
 
 // Ends the searches still in progress at every level (after ESC, or left
@@ -123,7 +122,7 @@ bool do_it() {
 RunEnd run_with_audit() {
     kit::STRTRIM(AUDIT);
     if (!open_audit()) {
-        error(compose_msg("Unable to create audit:", AUDIT));
+        error(compose_msg("Unable to create audit:", AUDIT), nullptr, errno);
         return RunEnd::NO_AUDIT;
     }
     bool searched = do_it();

@@ -11,9 +11,13 @@
 namespace pty {
 
 Finished run_command(const std::vector<std::string>& args, const std::string& dir,
-                     const std::function<void(pid_t)>& while_running) {
+                     const std::function<void(pid_t)>& while_running, bool nobody_reads) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (nobody_reads) {
+        close(out[0]);
+        out[0] = -1;
+    }
     std::string binary = DALK_BINARY;
     std::vector<std::string> copies = args;
     std::vector<char*> argv{binary.data()};
@@ -44,7 +48,7 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
     Finished f{};
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* into[2] = {&f.out, &f.err};
-    int open_fds = 2;
+    int open_fds = nobody_reads ? 1 : 2;
     while (open_fds) {
         if (poll(fds, 2, -1) < 0) continue;
         for (int i = 0; i < 2; ++i) {

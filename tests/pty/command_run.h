@@ -21,8 +21,10 @@ struct Finished {
 };
 
 // while_running, when given, is called with the program's pid once it has
-// started (to signal it, say); the output is read after it returns.
+// started (to signal it, say); the output is read after it returns. With
+// nobody_reads, standard output is a pipe that nobody reads any more (its
+// reading end closed before the program starts).
 Finished run_command(const std::vector<std::string>& args, const std::string& dir = ".",
-                     const std::function<void(pid_t)>& while_running = {});
+                     const std::function<void(pid_t)>& while_running = {}, bool nobody_reads = false);
 
 }  // namespace pty
