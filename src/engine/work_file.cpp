@@ -49,10 +49,15 @@ size_t after_identity(const std::string& text) {
     return end == std::string::npos ? 0 : end + 1;
 }
 
-// Whether a record was made with that very file.
+// Whether a record was made with that very file. The two lie in one
+// directory, so its inode tells; the device number is not compared, as it
+// may be another after a restart (after a power cut, when a record matters
+// most).
 bool names_file(const std::string& text, const dos::HeldFile& file) {
-    const size_t end = after_identity(text);
-    return end > 0 && text.compare(0, end, identity_of(file)) == 0;
+    unsigned long long dev = 0, ino = 0;
+    return after_identity(text) > 0 &&
+           std::sscanf(text.c_str(), "DALK work file %*[^:]: device %llu, inode %llu", &dev, &ino) == 2 &&
+           ino == file.ino();
 }
 
 // A record that is blank after that line (or empty) tells of no copy-back.

@@ -299,7 +299,8 @@ TEST_F(WorkFile, TheCopyBackReadsTheWorkFileItWrote) {
 
 // What the form's start finds under the work file's names. A work file
 // that a record names by device and inode ("{id}" below: the first line
-// of a record made with the DALK.TMP laid) is this program's: kept under a
+// of a record made with the DALK.TMP laid; "{restart}" the same with
+// another device number, as a restart may give) is this program's: kept under a
 // free .SAV name with the file that may be cut short told when its record
 // tells of a copy-back, removed with a record that tells of none. Any
 // other work file is kept and told. One that a running DALK holds (its
@@ -331,6 +332,10 @@ TEST_F(WorkFile, LeftOverWorkFilesAreKeptOrRemovedAndTold) {
          {{"DALK0001.SAV", "new\r\n"}}},
         {"a run ended outside a copy-back", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "{id}" + blanks}}, false,
          false, false, {}, {}},
+        {"a copy-back told before a restart that renumbered the device",
+         {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "{restart}" + record}}, false, false, false,
+         {"Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT"},
+         {{"DALK0001.SAV", "new\r\n"}}},
         {"an empty record", {{"DALK.REC", ""}}, false, false, false, {}, {}},
         {"a blank record of another work file",
          {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "DALK work file DALK.TMP: device 1, inode 2\n" + blanks}}, false,
@@ -361,6 +366,10 @@ TEST_F(WorkFile, LeftOverWorkFilesAreKeptOrRemovedAndTold) {
         messages().clear();
         auto with_id = [](std::string text) {
             if (text.rfind("{id}", 0) == 0) text.replace(0, 4, identity());
+            if (text.rfind("{restart}", 0) == 0) {
+                const std::string id = identity();
+                text.replace(0, 9, "DALK work file DALK.TMP: device 999999" + id.substr(id.find(", inode")));
+            }
             return text;
         };
         for (const auto& [name, text] : c.files) {
