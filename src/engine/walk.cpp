@@ -143,6 +143,7 @@ void reset_engine() {
     std::memset(BFR, 0, sizeof BFR);
     FIRST_FILE = ERROR_FOUND = 0;
     READ_STAMP = {};
+    reset_work_files();
 }
 
 }  // namespace dalk

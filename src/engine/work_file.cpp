@@ -440,4 +440,11 @@ void print_work_file_notes(std::FILE* to) {
     if (!notes.empty()) std::fputs(notes.c_str(), to);
 }
 
+void reset_work_files() {
+    work.let_go();
+    record.let_go();
+    copy_back_told = false;
+    notes.clear();
+}
+
 }  // namespace dalk

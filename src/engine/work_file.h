@@ -87,4 +87,8 @@ bool is_work_file(const dos::ffblk& entry);
 // standard error when the program ends.
 void print_work_file_notes(std::FILE* to);
 
+// Back to the state of a new session: the work files let go, the notes
+// forgotten (with reset_engine).
+void reset_work_files();
+
 }  // namespace dalk
