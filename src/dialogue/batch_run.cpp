@@ -7,6 +7,7 @@
 #include "dialogue/exits.h"
 #include "dialogue/main_loop.h"
 #include "dos/process_signals.h"
+#include "engine/run_end.h"
 #include "kit/keyboard.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -38,11 +39,14 @@ bool message_on_stderr(const char* text, const char* subject, int reason) {
     std::exit(code);
 }
 
+// The panel's counts, and whether the run was stopped before its end
+// (the totals then count what was changed, as ever, and the audit trail's
+// last line names a file that a stop in its middle left as it was).
 void print_counts() {
     std::printf("Files Searched: %ld, Total Files Changed: %ld, Total Records Searched: %ld, "
-                "Total Records Changed: %ld\n",
+                "Total Records Changed: %ld%s\n",
                 static_cast<long>(CNT_FND), static_cast<long>(TOT_FIL), static_cast<long>(TOT_PRO),
-                static_cast<long>(TOT_CHG));
+                static_cast<long>(TOT_CHG), run_stopped() ? ", Stopped" : "");
 }
 
 }  // namespace

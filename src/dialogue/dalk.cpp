@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     }
     const char* failure = nullptr;
     if (!term::start(&failure)) {
-        dalk::print_message_line(failure, std::strerror(errno));
+        dalk::print_message_line(failure, errno ? std::strerror(errno) : nullptr);
         return 1;
     }
     dalk::install_exits();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dos/dos.h"
 #include "shared/notice.h"
@@ -25,14 +26,24 @@ int not_found(const char* dos_path) {
     print_message_line(dos_path, std::strerror(errno));
     return 1;
 }
+
+// The path as a run takes it from Path For Files: without its trailing
+// backslashes (a path of backslashes only is the current directory), and
+// searched as the path, a backslash and "*.*", so that a drive alone
+// ("C:") is its root.
+std::string as_walked(const char* dos_path) {
+    std::string path(dos_path);
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    if (path.size() == 2 && path[1] == ':') path += '\\';
+    return path;
+}
 }  // namespace
 
 int list_names(const char* dos_path) {
+    const std::string walked = as_walked(dos_path);
     char pattern[PATH_SIZE];
-    size_t n = std::strlen(dos_path);
-    bool ends_dir = n == 0 || dos_path[n - 1] == '\\' || dos_path[n - 1] == '/' ||
-                    (n == 2 && dos_path[1] == ':');
-    std::snprintf(pattern, sizeof pattern, "%s%s*.*", dos_path, ends_dir ? "" : "\\");
+    bool ends_dir = walked.empty() || walked.back() == '\\' || walked.back() == '/';
+    std::snprintf(pattern, sizeof pattern, "%s%s*.*", walked.c_str(), ends_dir ? "" : "\\");
     dos::ffblk entry;
     int found = dos::findfirst(pattern, &entry, dos::FA_DIREC | dos::FA_HIDDEN | dos::FA_SYSTEM);
     // Every directory but the root lists "." at least, so finding nothing
@@ -40,7 +51,7 @@ int list_names(const char* dos_path) {
     if (found != 0) {
         int why = errno;
         char real[PATH_SIZE];
-        if (why == ENOENT && dos::real_path(dos_path, real, sizeof real)) {
+        if (why == ENOENT && dos::real_path(walked.c_str(), real, sizeof real)) {
             if (std::strcmp(real, "/") == 0) return 0;  // an empty root
             why = ENOTDIR;
         }
@@ -59,7 +70,7 @@ int list_names(const char* dos_path) {
 
 int print_real_path(const char* dos_path) {
     char real[PATH_SIZE];
-    if (!dos::real_path(dos_path, real, sizeof real)) return not_found(dos_path);
+    if (!dos::real_path(as_walked(dos_path).c_str(), real, sizeof real)) return not_found(dos_path);
     std::printf("%s\n", printable(real).c_str());
     return 0;
 }

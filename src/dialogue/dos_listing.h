@@ -7,6 +7,11 @@
 
 namespace dalk {
 
+// Both take a path as a run takes Path For Files: trailing backslashes are
+// dropped, so "C:\" is "C:" and a path of backslashes only is empty; empty
+// is the current directory, a drive alone ("C:") its root; any other path
+// without a leading backslash is taken from the current directory.
+
 // Every entry of the directory (hidden and system ones too), in the order
 // in which a run visits them: DOS name, attributes, size, real name. The
 // exit code: 0, or 1 with a line on standard error.

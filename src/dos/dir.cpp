@@ -57,7 +57,11 @@ bool same_status(const Table& t, const struct stat& st) {
 bool read_table(int fd, Table& t) {
     timespec start = coarse_now();
     struct stat st;
-    if (fstat(fd, &st) != 0) return false;
+    // Its status through ".", which only a directory that may be searched
+    // gives: one that may be listed but not searched (read permission
+    // without execute) has entries that can be neither looked at nor
+    // opened, and fails here with EACCES like one that cannot be read.
+    if (fstatat(fd, ".", &st, 0) != 0) return false;
     t.dev = st.st_dev;
     t.ino = st.st_ino;
     t.mtime = st.st_mtim;

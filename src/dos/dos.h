@@ -58,7 +58,7 @@ struct ffblk {
 // component may hold '*' and '?', matched by the DOS 8+3 rule against the
 // DOS names); fills blk with the first. Returns 0, or -1 with errno set
 // (ENOENT for a missing path or no matching entry, EACCES for a directory
-// that cannot be read). Normal files (at most read-only and archive) are
+// that cannot be read or searched). Normal files (at most read-only and archive) are
 // always returned; hidden, system and directory entries only when attrib
 // holds their bit, so with 0x10 directories come besides normal files.
 // Every directory but the root starts with "." and ".."; the other entries
@@ -77,11 +77,17 @@ bool on_pseudo_fs(const ffblk* blk);
 // directory handle that the parent's search holds and the entry's real
 // name, so no path is resolved again: neither the depth of the tree nor
 // the host's limit on the length of a path matters. Only the very directory found is searched,
-// and only while its DOS name still stands for it; else -1 with ENOENT.
+// and only while its DOS name still stands for it; else -1 with ENOENT, as
+// for a directory without entries. A directory that cannot be read or
+// searched gives EACCES, and any other failure its own errno.
 int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib);
 // The host's own name of the entry that the last findfirst or findnext put
 // into blk ("." and ".." for those); empty when the search is over.
 const char* ff_real(const ffblk* blk);
+// Whether that real name matches glob, a shell glob of one name ('*', '?',
+// '[...]' and backslash escapes, as fnmatch takes them; case counts, and
+// a leading dot needs no match of its own).
+bool real_name_matches(const ffblk* blk, const char* glob);
 
 // The host path ("/home/me/notes.txt") that a DOS path names, copied into
 // buf (at most size - 1 characters): the directory that holds its last
@@ -165,6 +171,16 @@ int fprintf(Stream* s, const char* format, ...) __attribute__((format(printf, 2,
 int fclose(Stream* s);
 // Non-zero after a read or write error on the stream.
 int ferror(Stream* s);
+// What the text mode has dropped of a read stream's file so far besides
+// the CR of each CR-LF pair: TEXT_LONE_CR, a CR that no LF follows; once
+// the text has ended at a Ctrl-Z, TEXT_AFTER_CTRL_Z, a byte after it other
+// than Ctrl-Z (the bytes after it are looked at then, up to the first that
+// is not one). 0 when nothing else was dropped, and for a binary stream;
+// -1 when the bytes after the Ctrl-Z cannot be read. A file read to its
+// end without either is written back whole by its records.
+constexpr int TEXT_LONE_CR = 1;
+constexpr int TEXT_AFTER_CTRL_Z = 2;
+int ftext_dropped(Stream* s);
 // Up to n bytes of a read stream's file from offset, as the file holds
 // them (no text mode), whatever the stream has read or buffered: its
 // position stays. The number read (less only at the file's end), or -1.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,8 @@ const char* ff_real(const ffblk* blk) {
     return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.data();
 }
 
+bool real_name_matches(const ffblk* blk, const char* glob) { return fnmatch(glob, ff_real(blk), 0) == 0; }
+
 int findfirst(const char* pattern, ffblk* blk, int attrib) {
     blk->ff_search.reset();
     detail::Location at;
@@ -301,7 +304,9 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
     const Search& up = *parent->ff_search;
     detail::HostFd fd(detail::open_at(up.dirfd, e->real.data(), O_RDONLY | O_DIRECTORY));
     if (!fd.ok()) {
-        errno = ENOENT;  // gone, or something else stands under the name now
+        // Gone, or something else stands under the name now; any other
+        // reason (permission, too many open files) is the system's.
+        if (errno == ENOTDIR || errno == ELOOP) errno = ENOENT;
         return -1;
     }
     std::shared_ptr<detail::Table> table = detail::read_dir(fd.get(), false);

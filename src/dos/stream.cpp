@@ -61,6 +61,10 @@ struct Stream {
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
+    // Text reading dropped a CR that no LF follows (lone_cr), or one at the
+    // buffer's end, which the next refill tells (cr_at_end).
+    bool lone_cr = false;
+    bool cr_at_end = false;
     // Text reading: the first Ctrl-Z of buf[0, end), found at each refill,
     // where the text stops (end when there is none, and in binary mode).
     size_t ctrl_z_at = 0;
@@ -135,12 +139,19 @@ namespace {
 bool refill(Stream* s) {
     s->buf_offset += off_t(s->end);
     s->pos = s->end = s->ctrl_z_at = 0;
-    if (s->at_end) return false;
-    ssize_t n;
-    do n = ::read(s->fd, s->buf, buffer_size);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) s->failed = true;
-    if (n == 0) s->at_end = true;  // another read would only say so again
+    ssize_t n = 0;
+    if (!s->at_end) {
+        do n = ::read(s->fd, s->buf, buffer_size);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) s->failed = true;
+        if (n == 0) s->at_end = true;  // another read would only say so again
+    }
+    // A CR dropped at the end of the last buffer was lone unless this one
+    // begins with its LF.
+    if (s->cr_at_end) {
+        s->cr_at_end = false;
+        s->lone_cr = s->lone_cr || n <= 0 || s->buf[0] != '\n';
+    }
     if (n <= 0) return false;
     s->end = s->ctrl_z_at = size_t(n);
     s->at_end = s->end < buffer_size && s->buf_offset + off_t(n) == s->size_at_open;
@@ -178,6 +189,10 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
                 std::memcpy(out + got, q, size_t(piece_end - q));
                 got += size_t(piece_end - q);
                 q = cr ? cr + 1 : stop;
+                // Every CR the text mode drops is seen here: whether an LF
+                // follows it tells whether the file's bytes are lost.
+                if (cr && cr + 1 == b + s->end) s->cr_at_end = true;
+                else if (cr && cr[1] != '\n') s->lone_cr = true;
             }
         } else {
             std::memcpy(out + got, p, size_t(stop - p));
@@ -357,6 +372,36 @@ int fclose(Stream* s) {
 
 int ferror(Stream* s) { return s && s->failed ? 1 : 0; }
 
+int ftext_dropped(Stream* s) {
+    if (!s || s->mode.write || !s->mode.text) return 0;
+    if (s->lone_cr) return TEXT_LONE_CR;
+    if (!s->at_ctrl_z) return 0;
+    // Ctrl-Z bytes alone may pad a file's end; anything else after the
+    // first one is text that was never read. Most files end at their
+    // Ctrl-Z, and most that do not have another byte right after it.
+    auto not_ctrl_z = [](const char* p, size_t n) {
+        return std::find_if(p, p + n, [](char c) { return c != ctrl_z; }) != p + n;
+    };
+    if (not_ctrl_z(s->buf + s->ctrl_z_at, s->end - s->ctrl_z_at)) return TEXT_AFTER_CTRL_Z;
+    auto block = take_buffer();
+    int dropped = 0;
+    for (off_t at = s->buf_offset + off_t(s->end);;) {
+        ssize_t n = ::pread(s->fd, block.get(), buffer_size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            dropped = n < 0 ? -1 : 0;
+            break;
+        }
+        if (not_ctrl_z(block.get(), size_t(n))) {
+            dropped = TEXT_AFTER_CTRL_Z;
+            break;
+        }
+        at += n;
+    }
+    give_back(std::move(block));
+    return dropped;
+}
+
 int fseek(Stream* s, long offset) {
     if (!s || offset < 0) {
         errno = EINVAL;
@@ -367,7 +412,7 @@ int fseek(Stream* s, long offset) {
         if (!flush(s) || lseek(s->fd, offset, SEEK_SET) < 0) return -1;
         return 0;
     }
-    s->at_ctrl_z = false;
+    s->at_ctrl_z = s->cr_at_end = false;
     // Text reading may have changed the buffer's CR-LF pairs in place.
     if (!s->mode.text && offset >= s->buf_offset && offset <= s->buf_offset + off_t(s->end)) {
         s->pos = size_t(offset - s->buf_offset);

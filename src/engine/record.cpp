@@ -14,9 +14,9 @@
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
+#include "engine/run_end.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
-#include "kit/keyboard.h"
 #include "kit/text_ops.h"
 #include "report/audit.h"
 #include "report/panel.h"
@@ -200,6 +200,35 @@ bool take_holding(RecordReader& reader) {
 }  // namespace
 
 namespace {
+// Whether the file just read (IN, still open), which has a changed record,
+// would lose bytes if rewritten by the text rules: dos::TEXT_LONE_CR or
+// dos::TEXT_AFTER_CTRL_Z, else 0. In Replace, and in Simulate, which
+// foretells it, such a file is left as it was: taken out of the run's
+// totals, said so after its lines in the audit trail and in a box like the
+// binary file's (ESC as the answer stops the run), or with SKIP_BINARY
+// counted for the run's end instead, as such a file is seldom text. Read
+// as bytes (line ends kept), a file is rewritten whole and never cut.
+int would_be_cut() {
+    if (SR == SR_SEARCH || KEEP_ENDS || CNT_CHG == 0) return 0;
+    const int dropped = dos::ftext_dropped(IN);
+    if (dropped < 0) fail_on("Unable to read:", PATH_FILE);
+    return dropped;
+}
+
+void pass_over_as_cut(int dropped) {
+    const char* why = dropped == dos::TEXT_LONE_CR ? "File has a CR without LF and cannot be rewritten"
+                                                  : "File has bytes after a Ctrl-Z and cannot be rewritten";
+    take_back_file_changed();
+    write_audit_passed_over(why, PATH_FILE);
+    if (SKIP_BINARY) {
+        count_cut_passed_over();
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%s:", why);
+    if (error(compose_msg(text, PATH_FILE))) stop_run();
+}
+
 // The position of the first byte of SVE below BYTES_READ that ends the
 // binary test (LF, NUL, or 01 to 08), BYTES_READ when there is none; 16
 // bytes looked at a time, all of them within SVE.
@@ -230,9 +259,14 @@ void check_for_binary() {
     close_stream(IN);
     close_stream(OUT);
     ERROR_FOUND = 1;
+    // Passed over without a box when asked, and counted for the run's end.
+    if (SKIP_BINARY) {
+        count_binary_passed_over();
+        return;
+    }
     // ESC as the answer stops the run too, so that a tree full of binary
     // files is left with one key.
-    if (error("File appears to be binary and cannot be processed", PATH_FILE)) kit::KBPUT(kit::key::ESC);
+    if (error("File appears to be binary and cannot be processed", PATH_FILE)) stop_run();
 }
 
 void handle_file() {
@@ -269,7 +303,7 @@ void handle_file() {
         if (escape_pressed()) {
             close_stream(IN);
             close_stream(OUT);
-            kit::KBPUT(kit::key::ESC);
+            stop_run_in_file();
             return;
         }
         // After the first record and its binary test, most records come in
@@ -291,9 +325,14 @@ void handle_file() {
         process_record(run, reader, record, static_cast<size_t>(n));
     }
 
+    const int cut = would_be_cut();
     close_stream(IN);
     // Closing writes out what the stream still buffers.
     if (close_stream(OUT) == EOF) fail("Write to new work file failed");
+    if (cut) {
+        pass_over_as_cut(cut);
+        return;
+    }
     if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
     }

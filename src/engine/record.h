@@ -16,6 +16,12 @@
 // changed record is always written whole. A NUL byte ends a record's text
 // for the search and the audit trail, but the bytes after it still reach
 // the work file unchanged.
+//
+// The text rules drop every CR and end the text at the first Ctrl-Z, which
+// a rewrite makes final: a file with a CR that no LF follows, or with bytes
+// other than Ctrl-Z after its first Ctrl-Z, is not rewritten (nor shown as
+// rewritten by Simulate) but passed over once read, with a box that names
+// it and why. A file read to its end tells that without a second reading.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +46,8 @@ extern dos::FileStamp READ_STAMP; // the file being processed, as it was opened
 void handle_file();
 
 // The binary test on the first record: a byte 0x01 to 0x08 before its LF or
-// NUL refuses the file (streams closed, message shown, ERROR_FOUND 1).
+// NUL refuses the file (streams closed, ERROR_FOUND 1, the message shown,
+// or with SKIP_BINARY the file counted for the run's end instead).
 void check_for_binary();
 
 }  // namespace dalk

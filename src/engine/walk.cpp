@@ -1,14 +1,17 @@
 #include "engine/walk.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/escape_poll.h"
+#include "engine/excluded_names.h"
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/patterns.h"
 #include "engine/record.h"
+#include "engine/run_end.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
 #include "kit/text_ops.h"
@@ -47,6 +50,41 @@ int start_sub_level() {
     return dos::findfirst_in(&FFBLK[BLK - 1], "*.*", &FFBLK[BLK], dos::FA_DIREC | files_status());
 }
 
+// A directory that the walk cannot enter is never passed over in silence:
+// why and its name, once, as the walk meets it, in the audit trail and in
+// a box (a line on standard error in a batch run), ESC as the answer
+// stopping the run. why is "path too long" or the system's reason.
+void not_searched(const char* why, const char* dir) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Directory not searched (%s):", why);
+    compose_msg(text, dir);
+    write_audit_note(MSG);
+    if (error(MSG)) stop_run();
+}
+
+// A search that failed for another reason than that there was nothing to
+// search (a directory gone, or another one under its name now, or empty):
+// the system's reason, in the middle of a sentence ("permission denied").
+void not_searched_if_failed(int found, const char* dir) {
+    if (found == 0 || errno == ENOENT) return;
+    char why[64];
+    std::snprintf(why, sizeof why, "%s", std::strerror(errno));
+    why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    not_searched(why, dir);
+}
+
+// Whether the sub-directory name of the directory at level BLK can be
+// entered: its path must leave room for a file's name (a backslash and 12
+// characters) in a path buffer. Else it is named as not searched.
+bool path_fits(const char* name) {
+    const size_t n = std::strlen(FBLK_PATH[BLK]);
+    if ((n ? n + 1 : 0) + std::strlen(name) + 13 <= PATH_SIZE - 1) return true;
+    char dir[PATH_SIZE + 16];
+    join_path(dir, sizeof dir, FBLK_PATH[BLK], name);
+    not_searched("path too long", dir);
+    return false;
+}
+
 // A directory of the kernel's pseudo file systems (/proc, /sys and the like)
 // is passed over like a system entry: its entries are no files.
 int pass_over_level() {
@@ -75,6 +113,7 @@ bool do_it() {
     draw_panel_labels();
     end_searches();
     forget_linked_files();
+    start_run_end();
     BLK = 0;
     std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
     int found = start_level();
@@ -82,7 +121,10 @@ bool do_it() {
         end_run("'Path For Files' is invalid");
         return false;
     }
+    const int why = errno;
     write_audit_header();
+    errno = why;
+    not_searched_if_failed(found, PATH[0] ? PATH : "C:");
     if (found == 0 && dos::on_pseudo_fs(&FFBLK[0])) found = pass_over_level();
 
     for (;;) {
@@ -93,28 +135,33 @@ bool do_it() {
             found = dos::findnext(&FFBLK[BLK]);
             continue;
         }
-        if (escape_pressed()) break;
+        if (escape_pressed()) {
+            note_run_stopped();
+            break;
+        }
         dos::ffblk& entry = FFBLK[BLK];
         if (entry.ff_name[0] == '.') {
             found = dos::findnext(&entry);
             continue;
         }
         if (entry.ff_attrib & dos::FA_DIREC) {
-            // A sub-directory that would need a 21st level is passed over.
-            if (SUBS[0] == 'Y' && BLK + 1 < LEVELS) {
+            // A sub-directory that the user excluded is passed over.
+            if (SUBS[0] == 'Y' && !excluded(entry) && path_fits(entry.ff_name)) {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_sub_level();
+                not_searched_if_failed(found, FBLK_PATH[BLK]);
                 if (found == 0 && dos::on_pseudo_fs(&FFBLK[BLK])) found = pass_over_level();
                 continue;
             }
-        } else if (test_for_inclusion() && !is_own_file(entry)) {
+        } else if (test_for_inclusion() && !is_own_file(entry) && !excluded(entry)) {
             std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
             handle_file();
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
     remove_work_file();
+    end_run_block();
     end_run(OPERATION_COMPLETED);
     return true;
 }
@@ -143,6 +190,7 @@ void reset_engine() {
     std::memset(BFR, 0, sizeof BFR);
     FIRST_FILE = ERROR_FOUND = 0;
     READ_STAMP = {};
+    exclude_names({});
     reset_work_files();
 }
 

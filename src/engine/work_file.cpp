@@ -128,10 +128,15 @@ const char* make_work_file() {
     return failed;
 }
 
+// Most copy-backs end well within one refresh period of the screen, and
+// each is to be seen: the box is taken into what the display shows as it
+// opens, whatever the refresh rate allows. What it covers comes back with
+// the next refresh after it closes.
 void open_box() {
     char text[PATH_SIZE + 16];
     std::snprintf(text, sizeof text, "Updating: %s", PATH_FILE);
     open_text_box(16, text);
+    kit::screen_keep();
 }
 
 // Gives a held file the first free DALKnnnn.SAV; its name goes into
@@ -187,8 +192,7 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
 // for the others it is left to the file system, which writes out what a
 // truncated file receives at its close.
 constexpr int64_t SYNC_FROM = 1 << 20;
-// The copy-back moves the work file's bytes in blocks of this many, each
-// a chance to show its box.
+// The copy-back moves the work file's bytes in blocks of this many.
 constexpr size_t COPY_BLOCK = 1 << 20;
 bool worth_syncing(int64_t bytes) { return bytes >= SYNC_FROM; }
 
@@ -262,12 +266,12 @@ void create_work_file() {
 // A new content below SYNC_FROM bytes, most files, is in memory whole
 // before the file is emptied (kept from the writing of the work file, or
 // read from it), written in one call and compared with what the file holds
-// then: the work file is not read again. A longer one is copied in blocks,
-// each a chance to show the box, and the file is compared with the work
-// file afterwards. The file is emptied only as it was read, and written
-// from then on at its end (dos::fempty), so that what another program
-// writes to it meanwhile is never written over but found by the
-// comparison: "Changed during update", its new content kept.
+// then: the work file is not read again. A longer one is copied in
+// blocks, and the file is compared with the work file afterwards. The file
+// is emptied only as it was read, and written from then on at its end
+// (dos::fempty), so that what another program writes to it meanwhile is
+// never written over but found by the comparison: "Changed during
+// update", its new content kept.
 void copy_file_back() {
     open_box();
     dos::signals::hold();
@@ -280,6 +284,8 @@ void copy_file_back() {
     if (size < 0) size = work.read_start(carried, sizeof carried);
     if (size < 0) fail_untouched("Unable to read:", TEMP_FILE);
     const bool sync = worth_syncing(size);
+    // A long copy-back waits for the disk: its box is on the terminal first.
+    if (sync) kit::screen_show();
     IN = sync ? work.stream("rb") : nullptr;
     if ((sync && (!IN || work.sync(false) != 0)) || !write_record(sync))
         fail_untouched("Unable to create:", RECORD_FILE);
@@ -291,9 +297,8 @@ void copy_file_back() {
         same = dos::fcompare_bytes(OUT, carried, size_t(size));
     } else {
         for (;;) {
-            // A long copy shows its box at the screen's next refresh (a
-            // short one mostly never needs to: the box is closed again at
-            // once).
+            // Each block a refresh as the period allows: a terminal resized
+            // during a long copy is drawn anew.
             kit::notify_display();
             long n = dos::fcopy(IN, OUT, COPY_BLOCK);
             if (n > 0) continue;

@@ -9,12 +9,15 @@ namespace dalk {
 
 extern char HLPNAME[128];
 
-// Builds HLPNAME from the program's own directory; warns in the message box
-// with "Unable to open help file" when the file cannot be opened. A program
-// path without a backslash gives "DALK.HLP" alone (the current directory);
-// one that cannot be had, or that is too long for the help file's path to
-// fit in HLPNAME, leaves HLPNAME empty, so that the warning follows and F1
-// reports the help file as not found.
+// Builds HLPNAME from the program's own directory: the help file beside the
+// program, or else an installed program's in share\DALK beside the
+// program's directory (help_file_path.h); warns in the message box with
+// "Unable to open help file" when neither can be opened, HLPNAME then naming
+// the place beside the program. A program path without a backslash gives
+// "DALK.HLP" alone (the current directory); one that cannot be had, or that
+// is too long for the help file's path to fit in HLPNAME, leaves HLPNAME
+// empty, so that the warning follows and F1 reports the help file as not
+// found.
 void find_help_file();
 
 // Forgets the help file and its registration, unbinding its key (tests).

@@ -43,6 +43,11 @@ void screen_show() {
     if (current_display) current_display->show();
 }
 
+void screen_keep() {
+    write_deferred_cells();
+    if (current_display) current_display->keep();
+}
+
 void screen_beep() {
     if (current_display) current_display->beep();
 }

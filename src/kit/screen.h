@@ -49,6 +49,10 @@ public:
     virtual void changed() = 0;
     // Show the grid now (before the program waits for a key, and at exits).
     virtual void show() = 0;
+    // Take the grid as it stands into what is shown, at the latest with the
+    // next refresh, even when it changes again before then (a state that
+    // lasts shorter than a refresh period, such as a copy-back's box).
+    virtual void keep() { show(); }
     // True when the display has no colours: attributes are then mapped.
     virtual bool monochrome() const = 0;
     // Sounds the bell.
@@ -86,6 +90,9 @@ void write_deferred_cells();
 
 // Make the display show the grid now.
 void screen_show();
+// Make the display show the grid as it stands, now or with its next
+// refresh (see Display::keep).
+void screen_keep();
 // Make the display sound its bell.
 void screen_beep();
 

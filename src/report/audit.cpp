@@ -47,15 +47,32 @@ void write_audit_header() {
     dos::fprintf(LOG, "     Is CaSe SiGnIfIcAnT?:     %s\n\n", CSE);
 }
 
+namespace {
+int unpadded(const char* text) {
+    int n = static_cast<int>(std::strlen(text));
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n;
+}
+}  // namespace
+
 void write_audit_stop(const char* message, const char* file, bool file_emptied) {
     if (LOG_OPEN != 1) return;
-    auto unpadded = [](const char* text) {
-        int n = static_cast<int>(std::strlen(text));
-        while (n > 0 && text[n - 1] == ' ') --n;
-        return n;
-    };
+    if (!file) {
+        dos::fprintf(LOG, "\n     Stopped: %.*s.\n", unpadded(message), message);
+        return;
+    }
     dos::fprintf(LOG, "\n     Stopped: %.*s. %.*s %s.\n", unpadded(message), message, unpadded(file), file,
                  file_emptied ? "may be cut short" : "was not changed");
+}
+
+void write_audit_passed_over(const char* why, const char* file) {
+    if (LOG_OPEN != 1) return;
+    dos::fprintf(LOG, "\n     Passed over: %s. %.*s was not changed.\n", why, unpadded(file), file);
+}
+
+void write_audit_note(const char* text) {
+    if (LOG_OPEN != 1) return;
+    dos::fprintf(LOG, "\n     %s\n", text);
 }
 
 void write_audit_same_file(const char* name, const char* first) {

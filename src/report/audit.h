@@ -24,10 +24,17 @@ void write_audit_file_line();
 // A later name of a file with several names, already changed under first
 // in this run: passed over, and said so on a line of its own.
 void write_audit_same_file(const char* name, const char* first);
-// The line that ends a run's block when a failure ends the program: the
-// message, and whether the file named was left as it was or may be cut
-// short (emptied for its copy-back and not refilled whole).
+// The line that ends a run's block when a failure ends the program, or
+// when the run was stopped: the message, and whether the file named was
+// left as it was or may be cut short (emptied for its copy-back and not
+// refilled whole); without a file, the message alone.
 void write_audit_stop(const char* message, const char* file, bool file_emptied);
+// A file with changed records that is not rewritten (nor would be, in
+// Simulate), after its lines: why, and that it was not changed.
+void write_audit_passed_over(const char* why, const char* file);
+// A line of its own about the run (a directory not searched, the binary
+// files passed over): the text as it is.
+void write_audit_note(const char* text);
 // A changed record's lines: in Search mode the record as read; in Replace
 // and Simulate modes the record as read and as changed. Each line is ended
 // by the record's own LF. The texts are given with their lengths (neither

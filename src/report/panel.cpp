@@ -203,6 +203,14 @@ void count_records_changed(int64_t records) {
     changed();
 }
 
+void take_back_file_changed() {
+    if (CNT_CHG == 0) return;
+    TOT_CHG -= CNT_CHG;
+    --TOT_FIL;
+    last_total = &total_files_cell;
+    changed();
+}
+
 std::string_view records_searched_text() { return {records_cell.text(), 8}; }
 
 }  // namespace dalk

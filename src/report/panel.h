@@ -34,6 +34,11 @@ void count_record_changed();
 // After records taken at once, each of them changed: the same for all of
 // them, shown once.
 void count_records_changed(int64_t records);
+// The current file, whose changed records were counted, is left as it was
+// (a Replace stopped in it, or a file the text rules would cut): its
+// records changed and the file itself leave the run's totals, which count
+// only what is changed. The file's own counts stay as they were found.
+void take_back_file_changed();
 // The run's records searched so far as the panel shows them (CNT_PRO_S,
 // its 8 characters), for the audit trail.
 std::string_view records_searched_text();

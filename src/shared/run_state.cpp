@@ -31,6 +31,7 @@ const char* const summaries[2] = {"In Detail ", "In Summary"};
 
 int16_t LOG_OPEN;
 int16_t KEEP_ENDS;
+int16_t SKIP_BINARY;
 
 int64_t CNT_FND, CNT_PRO, CNT_CHG, TOT_PRO, TOT_CHG, TOT_FIL;
 
@@ -83,6 +84,7 @@ void reset_run_state() {
     SUMMARY = SUMMARY_DETAIL;
     LOG_OPEN = 0;
     KEEP_ENDS = 0;
+    SKIP_BINARY = 0;
     CNT_FND = CNT_PRO = CNT_CHG = TOT_PRO = TOT_CHG = TOT_FIL = 0;
     CNT_FND_S[0] = CNT_PRO_S[0] = CNT_CHG_S[0] = TOT_DSP[0] = '\0';
     LOG = IN = OUT = nullptr;

@@ -11,9 +11,9 @@
 
 namespace dalk {
 
-// Room for any DOS path the walk can build: the 25-character starting path,
-// 20 levels of 8.3 names with their backslashes and a file name, with room
-// to spare. The walk refuses nothing for length.
+// Room for the DOS paths the walk builds: a directory is entered only when
+// its path leaves room for a file's name (a backslash and 12 characters),
+// so that no path is ever cut; a deeper one is named as not searched.
 constexpr int PATH_SIZE = 512;
 
 // Run parameters: fixed-size text buffers holding zero-terminated texts.
@@ -52,6 +52,11 @@ extern int16_t LOG_OPEN;
 // Ctrl-Z are ordinary bytes); 0 for DOS text mode. Set from the command
 // line.
 extern int16_t KEEP_ENDS;
+
+// 1 when a file that the binary test refuses, or that the text rules
+// would cut, is passed over without its message box, and the run's end
+// says how many were; 0 shows the box for each. Set from the command line.
+extern int16_t SKIP_BINARY;
 
 // Counters of one run, in 64 bits: a run can count past 2^31 records.
 extern int64_t CNT_FND;  // files searched

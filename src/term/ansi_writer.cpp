@@ -1,5 +1,7 @@
 #include "term/ansi_writer.h"
 
+#include <cstring>
+
 #include "term/cp437.h"
 
 namespace term {
@@ -74,6 +76,7 @@ void AnsiWriter::draw(uint8_t ch) {
 }
 
 void AnsiWriter::invalidate() {
+    buf_.clear();
     everything_ = true;
     cursor_known_ = false;
 }
@@ -146,8 +149,7 @@ void AnsiWriter::move_to(int row, int col) {
     col_ = col;
 }
 
-void AnsiWriter::flush(kit::Screen& screen) {
-    buf_.clear();
+void AnsiWriter::render(kit::Screen& screen) {
     uint32_t rows = screen.dirty_rows;
     if (everything_) {
         buf_ += REPAINT;
@@ -155,18 +157,29 @@ void AnsiWriter::flush(kit::Screen& screen) {
         row_ = col_ = 0;
         rows = (1u << kit::ROWS) - 1;
     }
+    // A row written since the last render mostly holds what was sent
+    // (a box closed and opened again, a count in a few cells): it is
+    // compared a span of cells at a time, and only a span that differs
+    // cell by cell.
+    constexpr int SPAN = 8;
+    static_assert(kit::COLS % SPAN == 0);
     for (int r = 0; r < rows_shown_; ++r) {
         if (!(rows >> r & 1)) continue;
-        for (int c = 0; c < kit::COLS; ++c) {
-            const kit::Cell cell = screen.cell[r][c];
-            if (!everything_ && cell == sent_[r][c]) continue;
-            move_to(r, c);
-            set_pen(pen_for(cell.attr));
-            draw(cell.ch);
-            sent_[r][c] = cell;
-            // After the last column the cursor's place depends on the
-            // terminal's handling of the margin: take it as unknown.
-            col_ = c + 1 < kit::COLS ? c + 1 : -1;
+        const kit::Cell* row = screen.cell[r];
+        kit::Cell* sent = sent_[r];
+        for (int span = 0; span < kit::COLS; span += SPAN) {
+            if (!everything_ && std::memcmp(row + span, sent + span, SPAN * sizeof(kit::Cell)) == 0) continue;
+            for (int c = span; c < span + SPAN; ++c) {
+                const kit::Cell cell = row[c];
+                if (!everything_ && cell == sent[c]) continue;
+                move_to(r, c);
+                set_pen(pen_for(cell.attr));
+                draw(cell.ch);
+                sent[c] = cell;
+                // After the last column the cursor's place depends on the
+                // terminal's handling of the margin: take it as unknown.
+                col_ = c + 1 < kit::COLS ? c + 1 : -1;
+            }
         }
     }
     if (in_acs_) {
@@ -184,8 +197,12 @@ void AnsiWriter::flush(kit::Screen& screen) {
         buf_ += want.visible ? "\x1b[?25h" : "\x1b[?25l";
     cursor_ = want;
     cursor_known_ = true;
+}
 
-    if (!buf_.empty()) out_.write(buf_.data(), buf_.size());
+void AnsiWriter::send() {
+    if (buf_.empty()) return;
+    out_.write(buf_.data(), buf_.size());
+    buf_.clear();
 }
 
 }  // namespace term

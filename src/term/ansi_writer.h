@@ -1,7 +1,7 @@
 // Shows the screen grid on an ANSI terminal. It keeps a copy of what it has
-// sent and, on each flush, sends only the cells that changed, moving the
-// cursor only where needed and sending only the attribute fields that
-// changed, all in one write. Characters are code page 437 drawn as Unicode
+// rendered and, on each render, adds only the cells that changed, moving
+// the cursor only where needed and sending only the attribute fields that
+// changed; a send writes what was rendered in one write. Characters are code page 437 drawn as Unicode
 // (UTF-8), or in an 8-bit locale with the terminal's line-drawing set and
 // plain ASCII; auto-wrap is kept off so that the bottom-right cell never
 // scrolls.
@@ -55,11 +55,22 @@ public:
     // terminal of 24 rows: the bottom row is left out).
     void show_rows(int rows);
 
-    // Sends what changed in the screen since the last flush (nothing at all
-    // when nothing changed) and clears the screen's dirty rows.
-    void flush(kit::Screen& screen);
-    // Forgets what the terminal shows: the next flush clears it and sends
-    // every cell, the cursor and its shape.
+    // Adds to the bytes not yet sent what changed in the screen since the
+    // last render (nothing at all when nothing changed), and clears the
+    // screen's dirty rows. Several renders before a send keep every state
+    // rendered in the terminal's byte stream, in one write.
+    void render(kit::Screen& screen);
+    // Sends the bytes rendered and not yet sent, in one write.
+    void send();
+    size_t unsent() const { return buf_.size(); }
+    // Renders and sends.
+    void flush(kit::Screen& screen) {
+        render(screen);
+        send();
+    }
+    // Forgets what the terminal shows: the next render clears it and sends
+    // every cell, the cursor and its shape (what was rendered and not sent
+    // is dropped: it is drawn again).
     void invalidate();
 
 private:

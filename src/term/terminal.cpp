@@ -20,6 +20,7 @@
 #include "term/key_decoder.h"
 #include "term/terminal_caps.h"
 #include "term/tty_signals.h"
+#include "term/word_wrap.h"
 
 namespace term {
 
@@ -31,6 +32,9 @@ constexpr int PERIOD_MS = 16;
 constexpr unsigned POLLS_PER_LOOK = 16;
 // The screen changes the terminal hears of at once (see screen_changed).
 constexpr unsigned CHANGES_PER_NOTICE = 32;
+// Screen states kept for the next refresh are sent sooner when their bytes
+// reach this many.
+constexpr size_t MOST_UNSENT = 16 * 1024;
 
 class FdOutput final : public Output {
 public:
@@ -61,11 +65,17 @@ public:
     }
 
     void show() override {
-        service();
-        if (small_) return;
-        kit::write_deferred_cells();
-        writer_.flush(kit::SCREEN);
-        flushed_at_ = coarse_ms();
+        if (!render()) return;
+        send();
+    }
+
+    // The grid is rendered now and sent with the next refresh (at once when
+    // the period allows, or when much is waiting): a screen that changes
+    // faster than the period keeps every state so taken in the terminal's
+    // byte stream, at the cost of one write per period.
+    void keep() override {
+        if (!render()) return;
+        if (writer_.unsent() >= MOST_UNSENT || coarse_ms() - flushed_at_ >= PERIOD_MS) send();
     }
 
     bool monochrome() const override { return writer_.colours() == Colours::MONO; }
@@ -103,13 +113,36 @@ public:
         }
     }
 
+    // What was typed before the screen as it stands reached the terminal is
+    // thrown away; what was typed since it was sent answers what it shows
+    // (a box drawn and sent at once, then waited on) and is kept.
     void discard_typed_ahead() override {
-        tcflush(fd_, TCIFLUSH);
-        decoder_.clear();
+        if (small_ || (render() && writer_.unsent() > 0)) {
+            tcflush(fd_, TCIFLUSH);  // typed before the screen now drawn
+            if (!small_) send();
+        }
+        decoder_.clear();  // read before the last send
         ready_ = 0;
     }
 
 private:
+    // False while the screen cannot be shown.
+    bool render() {
+        service();
+        if (small_) return false;
+        kit::write_deferred_cells();
+        writer_.render(kit::SCREEN);
+        return true;
+    }
+
+    // What the terminal sent so far is read first, so that it counts as
+    // typed before this screen (see discard_typed_ahead).
+    void send() {
+        if (writer_.unsent() > 0) wait_for_input(0);
+        writer_.send();
+        flushed_at_ = coarse_ms();
+    }
+
     // The next decoded key. Ctrl-Z, which raw mode delivers as a key,
     // suspends the program as it would in a cooked terminal: the stop
     // handler puts the terminal back, and on going on the screen is shown
@@ -143,14 +176,15 @@ private:
         if (small_) show_notice(ws.ws_col, ws.ws_row);
     }
 
+    // The notice in lines broken between words at the terminal's width.
     void show_notice(int cols, int rows) {
         char text[200];
-        int n = std::snprintf(text, sizeof text,
-                              "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h"
-                              "DALK needs a terminal of at least %dx%d; this one is %dx%d. "
-                              "Please enlarge it.\r\n(Ctrl-C quits.)\x1b[?7l",
-                              kit::COLS, kit::ROWS - 1, cols, rows);
-        out_.write(text, static_cast<size_t>(n));
+        std::snprintf(text, sizeof text,
+                      "DALK needs a terminal of at least %dx%d; this one is %dx%d. "
+                      "Please enlarge it.\n(Ctrl-C quits.)",
+                      kit::COLS, kit::ROWS - 1, cols, rows);
+        std::string shown = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h" + wrap_words(text, cols) + "\x1b[?7l";
+        out_.write(shown.data(), shown.size());
     }
 
     // Waits up to timeout_ms (-1: for ever) for bytes from the terminal or a
@@ -196,6 +230,23 @@ private:
 
 Terminal* active = nullptr;
 
+// Why the form cannot be shown on a terminal without cursor addressing,
+// with TERM's name shown harmlessly.
+const char* cannot_place_cursor() {
+    static char told[200];
+    const char* name = std::getenv("TERM");
+    if (!name || !*name)
+        return "TERM is not set: the form needs a terminal that can place the cursor (--run makes a run without it)";
+    char shown[41];
+    size_t n = 0;
+    for (; name[n] && n + 1 < sizeof shown; ++n) shown[n] = name[n] > ' ' && name[n] < 0x7F ? name[n] : '?';
+    shown[n] = '\0';
+    std::snprintf(told, sizeof told,
+                  "the terminal (TERM=%s) cannot place the cursor, which the form needs (--run makes a run without it)",
+                  shown);
+    return told;
+}
+
 void stop_at_exit() { stop(false); }
 
 }  // namespace
@@ -220,7 +271,13 @@ bool start(const char** failure) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     TerminalCaps caps = terminal_caps(fd);
-    if (!tty::take(fd, cooked, raw, caps.start.c_str(), caps.shape_reset.c_str())) {
+    if (!caps.addressable) {
+        *failure = cannot_place_cursor();
+        ::close(fd);
+        errno = 0;
+        return false;
+    }
+    if (!tty::take(fd, cooked, raw, {caps.enter.c_str(), caps.reset.c_str(), caps.leave.c_str()})) {
         *failure = "cannot set up the terminal";
         int why = errno;
         ::close(fd);

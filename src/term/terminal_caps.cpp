@@ -34,8 +34,19 @@ void read_line_drawing(Glyphs& g) {
 }
 }  // namespace
 
+namespace {
+constexpr char KEYS_ON[] = "\x1b[>4;1m\x1b[>1u";
+constexpr char KEYS_OFF[] = "\x1b[>4;0m\x1b[<u";
+constexpr char SHAPE_RESET[] = "\x1b[0 q";
+}  // namespace
+
 TerminalCaps terminal_caps(int fd) {
     TerminalCaps caps;
+    const char* name = std::getenv("TERM");
+    if (!name || !*name) {
+        caps.addressable = false;
+        return caps;
+    }
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     caps.glyphs.utf8 = std::strcmp(codeset, "UTF-8") == 0;
@@ -48,26 +59,37 @@ TerminalCaps terminal_caps(int fd) {
     if (setupterm(nullptr, fd, &err) != OK) {
         caps.colours = colour_off ? Colours::MONO : Colours::SIXTEEN;
         caps.shapes = {"\x1b[2 q", "\x1b[4 q"};
-        caps.shape_reset = "\x1b[0 q";
+        caps.enter = std::string("\x1b[?1049h") + KEYS_ON;
+        caps.reset = std::string(KEYS_OFF) + SHAPE_RESET;
+        caps.leave = "\x1b[?1049l";
         return caps;
     }
+    if (text_cap("cup").empty()) {
+        caps.addressable = false;
+        del_curterm(cur_term);
+        return caps;
+    }
+    caps.enter = text_cap("smcup");
+    caps.leave = text_cap("rmcup");
     int n = tigetnum(const_cast<char*>("colors"));
     caps.colours = n > 0 && !colour_off ? Colours::SIXTEEN : Colours::MONO;
-    if (!caps.glyphs.utf8) {
-        read_line_drawing(caps.glyphs);
-        caps.start = text_cap("enacs");
-    }
     std::string ss = text_cap("Ss"), cnorm = text_cap("cnorm");
     if (!ss.empty()) {
+        caps.enter += KEYS_ON;
+        caps.reset = KEYS_OFF;
         caps.shapes.block = tiparm(ss.c_str(), 2);
         caps.shapes.underline = tiparm(ss.c_str(), 4);
         // DECSCUSR's own default (0) gives back the shape the user set up,
         // where Se names one shape.
-        caps.shape_reset = ss.find(" q") != std::string::npos ? "\x1b[0 q" : text_cap("Se");
+        caps.reset += ss.find(" q") != std::string::npos ? SHAPE_RESET : text_cap("Se");
     } else if (cnorm.find("\x1b[?0c") != std::string::npos) {
         // The Linux console: 6 a full block, 2 an underline, 0 its default.
         caps.shapes = {"\x1b[?6c", "\x1b[?2c"};
-        caps.shape_reset = "\x1b[?0c";
+        caps.reset = "\x1b[?0c";
+    }
+    if (!caps.glyphs.utf8) {
+        read_line_drawing(caps.glyphs);
+        caps.enter += text_cap("enacs");
     }
     del_curterm(cur_term);
     return caps;

@@ -13,21 +13,24 @@ namespace term::tty {
 
 namespace {
 
-// Asks for xterm's modifyOtherKeys and the kitty keyboard protocol's
-// "disambiguate" flag, turns auto-wrap off and clears the screen (a terminal
-// that does not know a request may have echoed it).
-constexpr char START[] = "\x1b[>4;1m\x1b[>1u\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-// Key protocols off, default attributes, cursor shown, auto-wrap on (the
-// terminal's own cursor shape is sent after it).
-constexpr char RESTORE[] = "\x1b[>4;0m\x1b[<u\x1b[0m\x1b[?25h\x1b[?7h";
+// After the terminal's own start: auto-wrap off and the screen cleared
+// (a terminal that does not know a request may have echoed it).
+constexpr char START[] = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+// Default attributes, cursor shown, auto-wrap on (the terminal's own reset
+// is sent after it).
+constexpr char RESTORE[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr char CLEAR[] = "\x1b[H\x1b[2J";
 
 int tty_fd = -1;
 termios cooked_mode, raw_mode;
 // The terminal's own sequences, kept where a handler can send them.
-char start_extra[64], shape_extra[64];
+char own_enter[128], own_reset[64], own_leave[64];
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0, continued = 0;
+// Whether raw mode and the terminal's own start are in force: entered once
+// after each restore (a second alternate-screen switch would save the
+// cursor of the alternate screen over the shell's).
+volatile sig_atomic_t entered = 0;
 
 void send(const char* s, size_t n) {
     while (n) {
@@ -55,16 +58,19 @@ void send_text(const char* s) {
     send(s, n);
 }
 
-void keep(char (&into)[64], const char* s) {
+template <size_t N>
+void keep(char (&into)[N], const char* s) {
     size_t n = 0;
     for (; s[n] && n + 1 < sizeof into; ++n) into[n] = s[n];
     into[n] = '\0';
 }
 
 void enter_raw() {
+    if (entered) return;
+    entered = 1;
     tcsetattr(tty_fd, TCSANOW, &raw_mode);
+    send_text(own_enter);
     send(START);
-    send_text(start_extra);
 }
 
 void handle(int sig, void (*fn)(int)) {
@@ -106,11 +112,11 @@ void on_resize(int) {
 
 }  // namespace
 
-bool take(int fd, const termios& cooked, const termios& raw, const char* start,
-          const char* restore_shape) {
+bool take(int fd, const termios& cooked, const termios& raw, const Sequences& own) {
     if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
-    keep(start_extra, start);
-    keep(shape_extra, restore_shape);
+    keep(own_enter, own.enter);
+    keep(own_reset, own.reset);
+    keep(own_leave, own.leave);
     tty_fd = fd;
     cooked_mode = cooked;
     raw_mode = raw;
@@ -134,9 +140,11 @@ void give_back(bool clear_screen) {
 
 void restore(bool clear_screen) {
     if (tty_fd < 0) return;
+    entered = 0;
     send(RESTORE);
-    send_text(shape_extra);
+    send_text(own_reset);
     if (clear_screen) send(CLEAR);
+    send_text(own_leave);
     tcsetattr(tty_fd, TCSAFLUSH, &cooked_mode);
 }
 

@@ -110,7 +110,15 @@ TEST(DosOwnChanges, KeepTheDirectoryTableInOrder) {
     test::TempTree tree;
     tree.write("b.txt", "b");
     tree.write("d.txt", "d");
-    usleep(50 * 1000);  // the directory older than its reading: the table is kept
+    // The directory older than its reading, the table then kept: the clock
+    // that stamps the file system's changes past the directory's last one.
+    struct stat st;
+    ASSERT_EQ(::stat(tree.host(".").c_str(), &st), 0);
+    const timespec last = st.st_ctim;  // never before the last change of its names
+    for (timespec now{};;) {
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > last.tv_sec || (now.tv_sec == last.tv_sec && now.tv_nsec > last.tv_nsec)) break;
+    }
     auto listing = [] { return test::names(test::search("*.*", 0)); };
     auto make = [](const char* name) { ASSERT_EQ(dos::fclose(dos::fopen(name, "w")), 0); };
     EXPECT_EQ(listing(), (std::vector<std::string>{"B.TXT", "D.TXT"}));

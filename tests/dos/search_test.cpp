@@ -154,6 +154,46 @@ TEST_F(DosSearch, UnreadableDirectoryGivesItsError) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// A sub-directory entered through its parent's handle: one that cannot be
+// read, or may be listed but not searched (whose entries could be neither
+// looked at nor opened), gives EACCES; one with nothing to search, or gone,
+// or with something else under its name now, ENOENT.
+TEST_F(DosSearch, ASubDirectoryThatCannotBeSearchedGivesItsError) {
+    tree.mkdir("locked", 0);
+    tree.mkdir("listonly", 0444);
+    tree.write("listonly/x.txt", "x");
+    tree.mkdir("gone");
+    tree.mkdir("now link");
+    ASSERT_EQ(chmod(tree.path().c_str(), 0777), 0);
+    pid_t child = fork();
+    if (child == 0) {  // as an ordinary user: root reads and searches every directory
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const struct {
+            const char* name;
+            int error;
+        } cases[] = {{"GONE", ENOENT}, {"LISTONLY", EACCES}, {"LOCKED", EACCES}, {"NOWLIN~1", ENOENT},
+                     {"SUB", 0}, {"SUB\\EMPTY", ENOENT}};
+        int failed = 0;
+        for (const auto& c : cases) {
+            dos::ffblk parent, sub;
+            std::string dir = c.name, last = dir.substr(dir.rfind('\\') + 1);
+            std::string up = dir.size() > last.size() ? dir.substr(0, dir.size() - last.size()) : "";
+            if (dos::findfirst((up + last).c_str(), &parent, FA_DIREC) != 0) _exit(3);
+            if (last == "GONE") rmdir(tree.host("gone").c_str());
+            if (last == "NOWLIN~1" && (rmdir(tree.host("now link").c_str()) != 0 || symlink("sub", tree.host("now link").c_str()) != 0))
+                _exit(4);
+            errno = 0;
+            int r = dos::findfirst_in(&parent, "*.*", &sub, FA_DIREC);
+            if (r != (c.error ? -1 : 0) || (c.error && errno != c.error)) failed |= 1 << (&c - cases);
+        }
+        _exit(10 + failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10) << "bits of the cases that failed, from 10";
+}
+
 TEST_F(DosSearch, RecordFields) {
     struct tm when = {};
     when.tm_year = 101;  // 2001-02-03 04:05:06 local time

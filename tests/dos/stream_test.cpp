@@ -68,6 +68,52 @@ TEST_F(DosStream, TextReading) {
     }
 }
 
+// What the text mode dropped besides the CR of each CR-LF pair, once a
+// file has been read to the end of its text: a lone CR, or bytes other than
+// Ctrl-Z after the first Ctrl-Z; at the edges of the stream's 64 KiB
+// buffer too. A binary stream drops nothing.
+TEST_F(DosStream, TellsWhatTheTextModeDropped) {
+    const std::string full(65535, 'a');  // a CR after it ends the first buffer
+    struct Case {
+        std::string bytes;
+        int dropped;
+    } cases[] = {
+        {"a\r\nb\r\n", 0},
+        {"a\nb", 0},
+        {"", 0},
+        {"a\rb\n", dos::TEXT_LONE_CR},
+        {"a\r", dos::TEXT_LONE_CR},
+        {"a\r\r\n", dos::TEXT_LONE_CR},
+        {"a\r\x1a", dos::TEXT_LONE_CR},
+        {"ab\x1a", 0},
+        {"ab\r\n\x1a\x1a\x1a\x1a", 0},
+        {"ab\x1a\n", dos::TEXT_AFTER_CTRL_Z},
+        {"\x89PNG\r\n\x1a\n\0\0", dos::TEXT_AFTER_CTRL_Z},
+        {"ab\x1a\x1a\x1a" "c", dos::TEXT_AFTER_CTRL_Z},
+        {"ab\x1a\r", dos::TEXT_AFTER_CTRL_Z},  // a CR after the end is never read, but lost
+        {full + "\r\nb", 0},
+        {full + "\rb", dos::TEXT_LONE_CR},
+        {full + "\r", dos::TEXT_LONE_CR},
+        {full + "\r\x1a", dos::TEXT_LONE_CR},
+        {full + "\x1a" + std::string(100000, '\x1a'), 0},
+        {full + "\x1a" + std::string(100000, '\x1a') + "x", dos::TEXT_AFTER_CTRL_Z},
+        {"ab\x1a" + std::string(200000, '\x1a') + "\x1ax", dos::TEXT_AFTER_CTRL_Z},
+    };
+    char buf[8000];
+    for (const Case& c : cases) {
+        tree.write("in.txt", c.bytes);
+        for (const char* mode : {"r", "rb"}) {
+            dos::Stream* s = dos::fopen("IN.TXT", mode);
+            ASSERT_NE(s, nullptr);
+            while (dos::fgets(buf, sizeof buf, s)) {
+            }
+            EXPECT_EQ(dos::ftext_dropped(s), mode[1] ? 0 : c.dropped)
+                << mode << " " << testing::PrintToString(c.bytes.substr(c.bytes.size() > 20 ? c.bytes.size() - 20 : 0));
+            dos::fclose(s);
+        }
+    }
+}
+
 TEST_F(DosStream, CtrlZIsSticky) {
     tree.write("in.txt", "a\nb\x1A" "c\nd\n");
     dos::Stream* s = dos::fopen("IN.TXT", "r");

@@ -65,7 +65,9 @@ TEST_F(KeptLineEnds, TheAuditTrailShowsTheRecordsWithoutTheirCr) {
 
 TEST_F(KeptLineEnds, WithoutTheOptionLinesComeBackAsDosText) {
     KEEP_ENDS = 0;
-    write_file("A.TXT", "ABC\nx\r\nb\rABC\x1a lost");
+    write_file("A.TXT", "ABC\nx\r\nbABC\x1a\x1a");
+    write_file("B.TXT", "ABC\nx\r\nb\rABC\x1a lost");  // the text rules would cut it
     run();
     EXPECT_EQ(read_file("A.TXT"), "XYZ\r\nx\r\nbXYZ");
+    EXPECT_EQ(read_file("B.TXT"), "ABC\nx\r\nb\rABC\x1a lost");
 }

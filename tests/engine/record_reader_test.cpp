@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -354,3 +355,65 @@ TEST(RecordReader, NoSearchAheadForAStringWithALineEnd) {
 }
 
 }  // namespace
+
+namespace {
+// What the text rules drop of bytes besides the CR of each CR-LF pair:
+// the model of dos::ftext_dropped.
+int dropped_by_the_rules(const std::string& bytes) {
+    const size_t z = bytes.find('\x1A');
+    const std::string text = bytes.substr(0, z);
+    for (size_t cr = text.find('\r'); cr != std::string::npos; cr = text.find('\r', cr + 1))
+        if (cr + 1 == text.size() || text[cr + 1] != '\n') return dos::TEXT_LONE_CR;
+    if (z != std::string::npos && bytes.find_first_not_of('\x1A', z) != std::string::npos) return dos::TEXT_AFTER_CTRL_Z;
+    return 0;
+}
+}  // namespace
+
+// Records given in place, in spans or copied: whichever way the reader
+// takes them, the stream sees every CR that the text mode drops, so that
+// once the file is read it tells whether a rewrite would lose bytes.
+TEST(RecordReader, TheStreamTellsWhatTheRecordsLeftOut) {
+    test::TempTree tree;
+    std::mt19937 rng(13);
+    auto random_text = [&](const char* alphabet, size_t size) {
+        std::string text;
+        const size_t n = std::strlen(alphabet);
+        while (text.size() < size) text.push_back(alphabet[rng() % n]);
+        return text;
+    };
+    std::string pairs;  // CR-LF lines of every length, none of them lone
+    while (pairs.size() < 200000) pairs += std::string(rng() % 120, 'p') + (rng() % 3 ? "ab\r\n" : "\n");
+    const size_t block = 1 << 16;
+    const std::string cases[] = {
+        pairs,
+        pairs + "\x1A",
+        pairs + "\x1A\x1A\x1A",
+        pairs + "\x1A\n",
+        pairs.substr(0, 150000) + "\r" + pairs.substr(150000),
+        pairs + "\r",
+        random_text("abc \r\n\n", 150000),
+        std::string(block - 1, 'q') + "\r\n" + pairs,
+        std::string(block - 1, 'q') + "\rq" + pairs,
+        pairs.substr(0, 100000) + "\x1A" + random_text("\x1A\x1A\x1A.", 1000),
+    };
+    const dalk::Change change("ab", "");
+    for (const std::string& bytes : cases) {
+        tree.write("in.txt", bytes);
+        for (bool spans : {false, true}) {
+            dos::Stream* s = dos::fopen("IN.TXT", "r");
+            ASSERT_NE(s, nullptr);
+            char buf[8000];
+            dalk::RecordReader reader(s, buf, sizeof buf);
+            if (spans) reader.search_ahead(change, false);
+            for (;;) {
+                const char* text;
+                size_t n;
+                if (spans && reader.take_span(true, &text, &n)) continue;
+                if (reader.next(&text) == 0) break;
+            }
+            EXPECT_EQ(dos::ftext_dropped(s), dropped_by_the_rules(bytes))
+                << (spans ? "with spans, " : "") << bytes.size() << " bytes, case " << &bytes - cases;
+            dos::fclose(s);
+        }
+    }
+}

@@ -104,7 +104,9 @@ TEST_F(Record, NoAuditTrailWritesNothing) {
     EXPECT_EQ(TOT_CHG, 1);
 }
 
-// Replace mode on files of every shape: what comes back, and the counts.
+// Replace mode on files of every shape: what comes back, and the counts. A
+// file that the text rules would cut (a CR without LF, bytes after its
+// first Ctrl-Z) comes back as it was, found wherever it lies.
 TEST_F(Record, ReplaceRewritesWholeRecords) {
     const std::string long_line = std::string(9000, 'x') + "ABC" + std::string(11000, 'y') + "\n";
     std::string lf_lines;
@@ -125,17 +127,20 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
          crlf(std::string(9000, 'x') + "XYZ" + std::string(11000, 'y') + "\n"), 3},
         {"NUL.TXT", std::string("ab\0cd ABC\nABC\0ABC\n", 18),
          std::string("ab\0cd ABC\r\nXYZ\0ABC\r\n", 20), 2},
-        {"CTRLZ.TXT", "ABC\n\x1a" "after", "XYZ\r\n", 1},
+        {"CTRLZ.TXT", "ABC\n\x1a", "XYZ\r\n", 1},
+        {"PADDED.TXT", "ABC\r\n\x1a\x1a\x1a\x1a", "XYZ\r\n", 1},
+        {"AFTERZ.TXT", "ABC\n\x1a" "after", "ABC\n\x1a" "after", 1},
         // A first buffer without CR or Ctrl-Z, later ones with them.
-        {"MIXED.TXT", lf_lines + "ABC\r\nx\ry ABC\r\n\x1a" "tail\n",
-         crlf(lf_lines) + "XYZ\r\nxy XYZ\r\n", 7006},  // the 30,001 characters: 4 records
-        {"LATE.TXT", crlf_lines + "lone\rCR\n" + "ABC\n",
-         [&] {
+        {"MIXED.TXT", lf_lines + "ABC\r\nx\r\ny ABC\r\n\x1a",
+         crlf(lf_lines) + "XYZ\r\nx\r\ny XYZ\r\n", 7007},  // the 30,001 characters: 4 records
+        {"MIXCUT.TXT", lf_lines + "ABC\r\nx\ry ABC\r\n\x1a" "tail\n", lf_lines + "ABC\r\nx\ry ABC\r\n\x1a" "tail\n",
+         7006},
+        {"LATE.TXT", crlf_lines + "ABC\n", [&] {
              std::string t = crlf_lines;
              std::erase(t, '\r');
-             return crlf(t + "loneCR\nXYZ\n");
-         }(),
-         10002},
+             return crlf(t + "XYZ\n");
+         }(), 10001},
+        {"LATECUT.TXT", crlf_lines + "lone\rCR\n" + "ABC\n", crlf_lines + "lone\rCR\n" + "ABC\n", 10002},
     };
     SR = SR_REPLACE;
     for (const auto& f : files) write_file(f.name, f.before);
@@ -146,8 +151,13 @@ TEST_F(Record, ReplaceRewritesWholeRecords) {
         records += f.records;
     }
     EXPECT_EQ(TOT_PRO, records);
-    EXPECT_EQ(CNT_FND, 9);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_EQ(CNT_FND, 13);
+    EXPECT_EQ(TOT_FIL, 9);
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "File has bytes after a Ctrl-Z and cannot be rewritten: AFTERZ.TXT  ",
+                              "File has a CR without LF and cannot be rewritten: LATECUT.TXT ",
+                              "File has a CR without LF and cannot be rewritten: MIXCUT.TXT  ",
+                              "Operation completed"}));
 }
 
 // A file without an occurrence costs no work file: one that could not be

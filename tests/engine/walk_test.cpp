@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/excluded_names.h"
 #include "engine/walk_state.h"
 #include "support/engine_fixture.h"
 
@@ -85,7 +86,8 @@ TEST_F(Walk, EscBetweenEntriesEndsTheRun) {
     EscWhen esc([] { return CNT_FND == 1 && IN == nullptr; });
     kit::set_key_source(&esc);
     run();
-    EXPECT_EQ(visited(), std::vector<std::string>{"A\\A1.TXT"});
+    // The trail says that the run did not reach its end.
+    EXPECT_EQ(visited(), (std::vector<std::string>{"A\\A1.TXT", "     Stopped: Interrupted."}));
     EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
     EXPECT_EQ(CNT_FND, 1);
     EXPECT_EQ(test::row_text(20, 25, 32), "1       ");  // the panel keeps its counts
@@ -105,19 +107,73 @@ TEST_F(Walk, PassesOverTheRunsOwnFiles) {
     EXPECT_EQ(log().rfind("an earlier ABC\n", 0), 0u);  // appended to, never rewritten
 }
 
-// Sub-directories below level 19 would need a 21st level: passed over.
-TEST_F(Walk, DescendsTwentyLevelsAtMost) {
+// Excluded names are real names, matched as the shell matches a glob,
+// files and directories alike (a trailing '/' for directories only); a
+// directory excluded is not entered. The start itself is always searched.
+TEST_F(Walk, PassesOverTheRealNamesExcluded) {
+    specs({"*.*"});
+    fs::create_directories("A/node_modules/lib");
+    fs::create_directories("A/gen");
+    fs::create_directories("A/sub");
+    for (const char* f : {"A/keep.txt", "A/app.min.js", "A/node_modules/lib/X.TXT", "A/gen/G.TXT", "A/sub/gen",
+                          "A/sub/node_modules"})
+        write_file(f, "ABC\n");
+    std::strcpy(PATH, "A");
+    struct Case {
+        std::vector<std::string> globs;
+        std::vector<std::string> visited;
+    };
+    const std::string APP = "A\\APPMIN~1.JS", GEN = "A\\GEN\\G.TXT", KEEP = "A\\KEEP.TXT",
+                      LIB = "A\\NODE_M~1\\LIB\\X.TXT", SUB_GEN = "A\\SUB\\GEN", SUB_NM = "A\\SUB\\NODE_M~1";
+    const Case cases[] = {
+        {{}, {APP, GEN, KEEP, LIB, SUB_GEN, SUB_NM}},
+        {{"node_modules"}, {APP, GEN, KEEP, SUB_GEN}},
+        {{"node_modules/"}, {APP, GEN, KEEP, SUB_GEN, SUB_NM}},
+        {{"*.min.js", "gen"}, {KEEP, LIB, SUB_NM}},
+        {{"gen/"}, {APP, KEEP, LIB, SUB_GEN, SUB_NM}},
+        {{"[a-k]*"}, {LIB, SUB_NM}},
+        {{"*"}, {}},
+        // Neither another case nor the DOS name is the real name.
+        {{"NODE_MODULES", "NODE_M~1", "APPMIN~1.JS", "*.JS"}, {APP, GEN, KEEP, LIB, SUB_GEN, SUB_NM}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.globs));
+        fs::remove("DALK.LOG");
+        exclude_names(c.globs);
+        run();
+        EXPECT_EQ(visited(), c.visited);
+        EXPECT_EQ(CNT_FND, static_cast<int64_t>(c.visited.size()));
+    }
+    // A start inside an excluded directory is searched all the same.
+    fs::remove("DALK.LOG");
+    exclude_names({"node_modules", "lib"});
+    std::strcpy(PATH, "A\\NODE_M~1\\LIB");
+    run();
+    EXPECT_EQ(visited(), std::vector<std::string>{LIB});
+}
+
+// The walk goes as deep as a path can name: with names of one character,
+// 249 levels below the start, where a file's name still fits; the first
+// directory beyond is named, not searched, and nothing deeper is met.
+TEST_F(Walk, DescendsAsDeepAsAPathCanName) {
     std::string dir = ".";
-    for (int level = 0; level < 25; ++level) {
+    for (int level = 0; level < 260; ++level) {
         write_file(dir + "/F.TXT", "ABC\n");
         dir += "/D";
         fs::create_directory(dir);
     }
     run();
-    EXPECT_EQ(CNT_FND, 20);
+    EXPECT_EQ(CNT_FND, 250);
     std::string deepest = "D";
-    for (int level = 2; level < LEVELS; ++level) deepest += "\\D";
-    EXPECT_EQ(visited().front(), deepest + "\\F.TXT");  // D comes before F.TXT
+    for (int level = 2; level <= 249; ++level) deepest += "\\D";
+    const size_t file_name = deepest.size() + std::strlen("\\F.TXT       ");
+    ASSERT_TRUE(file_name <= size_t(PATH_SIZE - 1) && file_name + 2 > size_t(PATH_SIZE - 1));
+    const std::vector<std::string> names = visited();
+    EXPECT_EQ(names.front(), "     Directory not searched (path too long): " + deepest + "\\D");
+    EXPECT_EQ(names[1], deepest + "\\F.TXT");  // D comes before F.TXT
+    EXPECT_EQ(names.size(), 251u);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Directory not searched (path too long): " + deepest + "\\D",
+                                                    "Operation completed"}));
 }
 
 // A path far beyond the old 63-character buffers is held whole.
@@ -144,7 +200,8 @@ TEST_F(Walk, SearchesBeyondTheHostsPathLimit) {
     const std::string name(240, 'd');
     int dir = open(".", O_RDONLY | O_DIRECTORY);
     std::string dos;
-    for (int level = 1; level < LEVELS; ++level) {
+    const int levels = 20;
+    for (int level = 1; level < levels; ++level) {
         ASSERT_EQ(mkdirat(dir, name.c_str(), 0755), 0);
         int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
         close(dir);
@@ -163,7 +220,7 @@ TEST_F(Walk, SearchesBeyondTheHostsPathLimit) {
     EXPECT_STREQ(back, "XYZ\r\n");
     close(fd);
     close(dir);
-    EXPECT_GT(name.size() * (LEVELS - 1), 4096u);
+    EXPECT_GT(name.size() * (levels - 1), 4096u);
 }
 
 // A file system mounted on a sub-directory is entered in Search too, where

@@ -203,6 +203,28 @@ TEST(HelpFacility, TheHelpFileLiesBesideTheProgram) {
     }
 }
 
+// An installed program's help file: share\DALK beside the program's
+// directory, the root being its own parent.
+TEST(HelpFacility, AnInstalledProgramsHelpFileLiesInShareBesideItsDirectory) {
+    struct Case { std::string program; bool ok; std::string name; } cases[] = {
+        {"C:\\USR\\BIN\\DALK", true, "C:\\USR\\SHARE\\DALK\\DALK.HLP"},
+        {"C:\\USR\\LOCAL\\BIN\\DALK", true, "C:\\USR\\LOCAL\\SHARE\\DALK\\DALK.HLP"},
+        {"C:\\BIN\\DALK", true, "C:\\SHARE\\DALK\\DALK.HLP"},
+        {"C:\\DALK", true, "C:\\SHARE\\DALK\\DALK.HLP"},
+        {"\\DALK", true, "\\SHARE\\DALK\\DALK.HLP"},
+        {"BIN\\DALK", true, "SHARE\\DALK\\DALK.HLP"},
+        {"DALK", true, "..\\SHARE\\DALK\\DALK.HLP"},
+        // The program's path fits, the help file's does not.
+        {"C:\\" + std::string(110, 'D') + "\\BIN\\DALK", false, ""},
+        {"C:\\X\\" + std::string(123, 'D'), false, ""},  // the path itself is too long
+    };
+    for (const Case& c : cases) {
+        char name[128] = "old";
+        EXPECT_EQ(dalk::installed_help_file_path(c.program.c_str(), name, sizeof name), c.ok) << c.program;
+        EXPECT_EQ(name, c.name) << c.program;
+    }
+}
+
 namespace {
 
 // A help file in a temporary directory, and help registered with it.

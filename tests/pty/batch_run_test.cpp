@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,16 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using pty::PROMPT;
+using test::files_of;
 using test::read_file;
 using test::write_file;
-
-// Every regular file of the tree by its path inside it, with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& tree) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(tree))
-        if (e.is_regular_file()) files[fs::relative(e.path(), tree).string()] = read_file(e.path());
-    return files;
-}
 
 using Tree = test::ScratchDir;
 
@@ -104,11 +96,11 @@ int screen_run(const fs::path& dir, const pty::Entries& e, bool by_options) {
         p.send_key("Enter");
         if (failed) break;
         if (completed) {
-            EXPECT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }, 3000));
+            EXPECT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }));
             p.send_key("ESC");
             break;
         }
-        EXPECT_TRUE(p.wait_until([&] { return p.screen().row_text(15) != message; }, 3000));
+        EXPECT_TRUE(p.wait_until([&] { return p.screen().row_text(15) != message; }));
     }
     std::optional<int> code = p.wait_exit();
     return code ? *code : -1;
@@ -131,13 +123,14 @@ TEST(BatchRun, WritesTheSameAuditTrailAndFilesAsTheSameRunFromTheForm) {
         return e;
     };
     const std::string binary = "dalk: File appears to be binary and cannot be processed: BIN.DAT\n";
+    const std::string cut = "dalk: File has bytes after a Ctrl-Z and cannot be rewritten: CTRLZ.TXT\n";
     const Case cases[] = {
-        {entries(E::SIMULATE, {"*.*"}, "ABC", "XYZ", true, false, true), false, 0, binary, NOTES},
-        {entries(E::REPLACE, {"*.TXT", "*.C"}, "abc", "WXYZ", false, false, true), false, 0, "",
+        {entries(E::SIMULATE, {"*.*"}, "ABC", "XYZ", true, false, true), false, 0, binary + cut, NOTES},
+        {entries(E::REPLACE, {"*.TXT", "*.C"}, "abc", "WXYZ", false, false, true), false, 0, cut,
          "one WXYZ\r\nWXYZ two\r\nthree\r\n"},
         {entries(E::SEARCH, {"*.*"}, "ABC", "", true, true, false), false, 0, binary, NOTES},
         {entries(E::REPLACE, {"*.TXT"}, "ABC", "", true, false, true), true, 1,
-         "dalk: Unable to create: SUB\\RO.TXT: Permission denied\n", "one \r\nabc two\r\nthree\r\n"},
+         cut + "dalk: Unable to create: SUB\\RO.TXT: Permission denied\n", "one \r\nabc two\r\nthree\r\n"},
     };
     for (const Case& c : cases) {
         Tree screen("dalk-screen-"), filled("dalk-filled-"), batch("dalk-batch-");
@@ -219,17 +212,21 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
         pty::Finished f = pty::run_command(
             {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace"}, tree.path(),
             [&](pid_t pid) {
-                // Into the run: the audit trail has the lines of some files.
-                for (int i = 0; i < 1000; ++i) {
-                    std::error_code ec;
-                    uintmax_t size = fs::file_size(log, ec);
-                    if (!ec && size > 2'000'000) break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Into the run: the audit trail has the lines of some files
+                // (of about 40 MB in all). The run is held there, so that
+                // the signal finds it under way however fast it goes on.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                for (std::error_code ec; fs::file_size(log, ec) < 2'000'000 || ec;) {
+                    if (std::chrono::steady_clock::now() > until) break;
+                    std::this_thread::yield();
                 }
+                kill(pid, SIGSTOP);
                 kill(pid, sig);
+                kill(pid, SIGCONT);
             });
         EXPECT_EQ(f.code, 128 + sig);
         EXPECT_EQ(f.out.rfind("Files Searched: ", 0), 0u) << f.out;
+        EXPECT_TRUE(f.out.ends_with(", Stopped\n")) << f.out;
         EXPECT_EQ(f.err, "");
         int changed = 0, untouched = 0;
         for (int i = 0; i < count; ++i) {
@@ -240,26 +237,77 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
         }
         EXPECT_GT(changed, 0);
         EXPECT_GT(untouched, 0);
+        // The totals count the files changed, not the one the stop left.
+        EXPECT_NE(f.out.find(", Total Files Changed: " + std::to_string(changed) + ","), std::string::npos) << f.out;
+        // The trail ends saying so, naming that file when there is one.
+        const std::string trail = read_file(log);
+        const size_t stop = trail.rfind("\r\n     Stopped: Interrupted.");
+        ASSERT_NE(stop, std::string::npos);
+        const std::string last = trail.substr(stop + 2), head = "     Stopped: Interrupted. ",
+                          tail = " was not changed.\r\n";
+        if (last != "     Stopped: Interrupted.\r\n") {
+            ASSERT_TRUE(last.starts_with(head + "F") && last.ends_with(".TXT" + tail)) << last;
+            EXPECT_EQ(read_file(tree.path() / last.substr(head.size(), last.size() - head.size() - tail.size())), old_text)
+                << last;
+        }
+    }
+}
+
+// A stop in the middle of a file that already had changed records: the
+// file is left as it was, the trail ends naming it after the lines it
+// already holds, and the totals leave it out. Simulate, which foretells
+// Replace, says the same.
+TEST(BatchRun, AStopInTheMiddleOfAChangedFileNamesItAndLeavesItOutOfTheTotals) {
+    std::string big;
+    for (int i = 0; big.size() < 8'000'000; ++i) big += "line ABC " + std::to_string(i) + "\n";
+    for (const char* action : {"replace", "simulate"}) {
+        SCOPED_TRACE(action);
+        Tree tree("dalk-stop-");
+        write_file(tree.path() / "A.TXT", "first ABC\n");
+        write_file(tree.path() / "BIG.TXT", big);
+        const fs::path log = tree.path() / "DALK.LOG";
+        pty::Finished f = pty::run_command(
+            {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", std::string("--action=") + action}, tree.path(),
+            [&](pid_t pid) {
+                // Well into BIG.TXT: the trail holds many of its lines.
+                for (int i = 0; i < 5000; ++i) {
+                    std::error_code ec;
+                    if (fs::file_size(log, ec) > 1'000'000 && !ec) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                kill(pid, SIGINT);
+            });
+        EXPECT_EQ(f.code, 128 + SIGINT);
+        EXPECT_TRUE(f.out.starts_with("Files Searched: 2, Total Files Changed: 1, Total Records Searched: ") &&
+                    f.out.ends_with(", Total Records Changed: 1, Stopped\n"))
+            << f.out;
+        EXPECT_EQ(read_file(tree.path() / "A.TXT"), std::string(action) == "replace" ? "first XYZ\r\n" : "first ABC\n");
+        EXPECT_TRUE(read_file(tree.path() / "BIG.TXT") == big);
+        const std::string trail = read_file(log);
+        EXPECT_TRUE(trail.ends_with("\r\n\r\n     Stopped: Interrupted. BIG.TXT was not changed.\r\n")) << trail.substr(trail.size() - 200);
+        EXPECT_NE(trail.find("\r\nBIG.TXT     \r\n     [1       ] From: line ABC 0\r\n"), std::string::npos);
     }
 }
 
 TEST(BatchRun, KeepLineEndsWritesEveryLineBackWithItsOwnEnd) {
     struct Case {
         std::vector<std::string> extra;
-        std::string after;
+        std::string before, after, err;
     };
-    const std::string before = "#!/bin/sh\necho ABC\r\nexit\x1a ABC";
+    const std::string cut = "#!/bin/sh\necho ABC\r\nexit\x1a ABC";
     const Case cases[] = {
-        {{"--keep-line-ends"}, "#!/bin/sh\necho XYZ\r\nexit\x1a XYZ"},
-        {{}, "#!/bin/sh\r\necho XYZ\r\nexit"},
+        {{"--keep-line-ends"}, cut, "#!/bin/sh\necho XYZ\r\nexit\x1a XYZ", ""},
+        {{}, "#!/bin/sh\necho ABC\r\nexit\x1a", "#!/bin/sh\r\necho XYZ\r\nexit", ""},
+        {{}, cut, cut, "dalk: File has bytes after a Ctrl-Z and cannot be rewritten: RUN.SH\n"},
     };
     for (const Case& c : cases) {
         Tree tree("dalk-ends-");
-        write_file(tree.path() / "run.sh", before);
+        write_file(tree.path() / "run.sh", c.before);
         std::vector<std::string> args = {"--run", "--spec=*.SH", "--search=ABC", "--new=XYZ", "--action=replace"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         pty::Finished f = pty::run_command(args, tree.path());
         EXPECT_EQ(f.code, 0) << f.err;
+        EXPECT_EQ(f.err, c.err);
         EXPECT_EQ(read_file(tree.path() / "run.sh"), c.after);
     }
 }
@@ -332,9 +380,10 @@ TEST(BatchRun, FailuresTellTheSystemsReason) {
         Tree tree("dalk-reason-");
         write_file(tree.path() / "A.TXT", "ABC\n");
         c.lay(tree.path());
-        pty::Finished f = pty::run_command(
-            {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace", "--audit="}, tree.path(), {},
-            c.nobody_reads);
+        const std::vector<std::string> args = {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ",
+                                               "--action=replace", "--audit="};
+        pty::Finished f =
+            c.nobody_reads ? pty::run_command_unread(args, tree.path()) : pty::run_command(args, tree.path());
         EXPECT_EQ(f.code, c.code);
         EXPECT_EQ(f.err, c.err);
         EXPECT_EQ(read_file(tree.path() / "A.TXT"), c.a);

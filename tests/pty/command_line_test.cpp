@@ -35,7 +35,7 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputWithoutATerminal) {
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("Usage: dalk [OPTION]...\n", 0), 0u) << help.out;
     for (const char* option : {"--path=", "--subdirs=", "--spec=", "--search=", "--search-length=", "--action=",
-                               "--audit=", "--summary", "--new=", "--new-length=", "--case=", "--run",
+                               "--audit=", "--summary", "--new=", "--new-length=", "--case=", "--exclude=", "--run",
                                "--names", "--real"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
@@ -68,7 +68,18 @@ TEST(CommandLine, AUsageErrorIsOneLineOnStandardErrorAndExitCodeTwo) {
         {{"--audit=LOG|X"}, "--audit: Audit Trail File Name does not take '|'"},
         {{"--new=" + std::string(51, 'n')}, "--new: New String holds at most 50 characters"},
         {{"--case=Q"}, "--case: Is CaSe SiGnIfIcAnT? does not take 'Q'"},
-        {{"--run", "--names"}, "--names cannot be combined with --run, --names or --real"},
+        // The error names the two options that exclude each other.
+        {{"--run", "--names"}, "--names cannot be combined with --run"},
+        {{"--names", "--real=A"}, "--real cannot be combined with --names"},
+        {{"--real=A", "--run"}, "--run cannot be combined with --real"},
+        {{"--real=A", "--real=B"}, "--real takes one DOSPATH"},
+        {{"--names=A", "--names=B"}, "--names takes one DOSPATH"},
+        {{"--names=A", "B"}, "unexpected argument 'B'"},
+        // A listing fills in no form: a field's value is refused, not lost.
+        {{"--names", "--search=ABC"}, "--search cannot be combined with --names"},
+        {{"--path=C:\\", "--real=A"}, "--path cannot be combined with --real"},
+        {{"--real=A", "--summary", "--case=N"}, "--summary cannot be combined with --real"},
+        {{"--spec=*.TXT", "--names"}, "--spec cannot be combined with --names"},
     };
     for (const Case& c : cases) {
         pty::Finished f = pty::run_command(c.args);
@@ -88,14 +99,16 @@ TEST(CommandLine, TheFormWithoutATerminalSaysSoWithExitCodeOne) {
 }
 
 // A listing, the help or a run's counts cut short by a full disk is no
-// success: one line on standard error, exit code 1.
+// success: one line on standard error, exit code 1. (Through the shell,
+// which passes on the environment: DALK_CONFIG empty keeps the tester's
+// own options file out of the run.)
 TEST(CommandLine, OutputThatCannotBeWrittenEndsWithExitCodeOne) {
     test::ScratchDir scratch("dalk-full-");
     const fs::path& base = scratch.path();
     fs::create_directories(base / "tree");
     write_file(base / "tree" / "A.TXT", "ABC\n");
     for (const char* args : {"--version", "--help", "--names", "--real=A.TXT", "--run --spec=*.* --search=ABC"}) {
-        std::string command = "cd '" + (base / "tree").string() + "' && " + DALK_BINARY + " " + args +
+        std::string command = "cd '" + (base / "tree").string() + "' && DALK_CONFIG= " + DALK_BINARY + " " + args +
                               " >/dev/full 2>'" + (base / "err").string() + "'";
         int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args << ": " << status;
@@ -172,6 +185,8 @@ TEST(CommandLine, NamesAndRealShowTheDosViewOfATreeWithLongNames) {
         {{"--real", "notes~1.txt"}, 0, root + "/notes.txt\n", ""},
         {{"--real", "SUBDIR~1\\.."}, 0, root + "\n", ""},
         {{"--real", "C:\\"}, 0, "/\n", ""},
+        {{"--real", "C:"}, 0, "/\n", ""},
+        {{"--real", ".", "--keep-line-ends"}, 0, root + "\n", ""},  // no field: taken
         {{"--real", "MYFILE.TXT"}, 1, "", "dalk: MYFILE.TXT: No such file or directory\n"},
         {{"--real", "D:\\X"}, 1, "", "dalk: D:\\X: No such file or directory\n"},
         {{"--names", "NOPE"}, 1, "", "dalk: NOPE: No such file or directory\n"},

@@ -1,6 +1,7 @@
 #include "pty/command_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,8 +11,15 @@
 
 namespace pty {
 
-Finished run_command(const std::vector<std::string>& args, const std::string& dir,
-                     const std::function<void(pid_t)>& while_running, bool nobody_reads) {
+namespace {
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+Finished run(const std::vector<std::string>& args, const std::string& dir,
+             const std::function<void(pid_t)>& while_running, const std::vector<std::string>& env, const User* as,
+             bool nobody_reads = false) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (nobody_reads) {
@@ -23,8 +31,11 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
     std::vector<char*> argv{binary.data()};
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::string term = "TERM=xterm-256color";
-    char* envp[] = {term.data(), nullptr};
+    std::vector<std::string> variables = {"TERM=xterm-256color"};
+    variables.insert(variables.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -34,11 +45,12 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
         if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
             chdir(dir.c_str()) != 0)
             _exit(126);
+        if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) _exit(125);
         for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(argv[0], argv.data(), envp);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -68,6 +80,21 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
     waitpid(pid, &status, 0);
     f.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return f;
+}
+}  // namespace
+
+Finished run_command(const std::vector<std::string>& args, const std::string& dir,
+                     const std::function<void(pid_t)>& while_running, const std::vector<std::string>& env) {
+    return run(args, dir, while_running, env, nullptr);
+}
+
+Finished run_command_as(uid_t uid, gid_t gid, const std::vector<std::string>& args, const std::string& dir) {
+    const User as{uid, gid};
+    return run(args, dir, {}, {}, &as);
+}
+
+Finished run_command_unread(const std::vector<std::string>& args, const std::string& dir) {
+    return run(args, dir, {}, {}, nullptr, true);
 }
 
 }  // namespace pty

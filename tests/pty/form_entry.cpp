@@ -13,7 +13,7 @@ void enter(Program& p, const std::string& text, size_t length) {
 
 // A menu has opened when its top left corner stands on the screen.
 bool menu_open(Program& p, int row, int col) {
-    return p.wait_until([&] { return p.screen().cp437_at(row, col) == 0xDA; }, 5000);
+    return p.wait_until([&] { return p.screen().cp437_at(row, col) == 0xDA; });
 }
 
 void choose(Program& p, int item) {
@@ -45,6 +45,23 @@ std::string replaced(const std::string& text, const std::string& search, const s
         out += text[i];
     }
     return out;
+}
+
+bool form_waits(const Program& p) {
+    const VtScreen::Cursor c = p.screen().cursor();
+    return c.visible && c.row >= 5 && c.row <= 17 && c.col >= 25 && !p.screen().contains(PROMPT);
+}
+
+bool wait_for_form(Program& p, std::vector<std::string>* said, int timeout_ms) {
+    for (;;) {
+        if (!p.wait_until([&] { return form_waits(p) || p.screen().contains(PROMPT); }, timeout_ms)) return false;
+        if (form_waits(p)) return true;
+        // A box is shown whole in one refresh; it waits for its key.
+        if (said) said->push_back(p.screen().row_text(15));
+        const std::string box = p.screen().row_text(15);
+        p.send_key("Enter");
+        if (!p.wait_until([&] { return form_waits(p) || p.screen().row_text(15) != box; }, timeout_ms)) return false;
+    }
 }
 
 bool fill_form(Program& p, const Entries& e) {

@@ -47,4 +47,12 @@ std::string replaced(const std::string& text, const std::string& search, const s
 // field, and completes it. False when a menu did not open.
 bool fill_form(Program& p, const Entries& e);
 
+// Whether the form waits for keys: the cursor shown in one of its fields,
+// no message box on the screen.
+bool form_waits(const Program& p);
+// Waits until the form waits for keys (true), answering every
+// message box shown before it with Enter; their texts (the box's line)
+// go into said when given.
+bool wait_for_form(Program& p, std::vector<std::string>* said = nullptr, int timeout_ms = 20000);
+
 }  // namespace pty

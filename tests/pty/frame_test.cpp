@@ -135,8 +135,8 @@ std::optional<int> leave(pty::Program& p) {
         bool box = p.screen().contains(PROMPT);
         p.send_key("ESC");
         if (box)
-            p.wait_until([&] { return !p.screen().contains(PROMPT); }, 2000);
-        else if (auto code = p.wait_exit(2000))
+            p.wait_until([&] { return !p.screen().contains(PROMPT); });
+        else if (auto code = p.wait_exit())
             return code;
     }
     return p.wait_exit(0);
@@ -177,7 +177,7 @@ TEST_P(FrameLook, ShowsTheFrameAndTheFirstForm) {
     pty::Program p(options_for(GetParam()));
     ASSERT_TRUE(p.wait_for_text(GetParam().rows < ROWS ? "Path For Files:" : "[ESC]=Exit")) << p.screen().text();
     Frame f = first_screen(GetParam().monochrome);
-    EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), f, GetParam().monochrome); }, 2000));
+    EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), f, GetParam().monochrome); }));
     EXPECT_TRUE(shows(p.screen(), f, GetParam().monochrome));
     if (eight_bit(GetParam())) {
         EXPECT_TRUE(seven_bit(p.output()));
@@ -192,7 +192,7 @@ TEST_P(FrameLook, DrawsTheMessageBoxBorder) {
     ASSERT_TRUE(p.wait_for_text("Path For Files:"));
     p.send_key("Ctrl-Enter");  // completes the form; a check fails
     ASSERT_TRUE(p.wait_for_text("You must specify a file spec")) << p.screen().text();
-    ASSERT_TRUE(p.wait_until([&] { return p.screen().cp437_at(17, 55) != ' '; }, 2000));
+    ASSERT_TRUE(p.wait_until([&] { return p.screen().cp437_at(17, 55) != ' '; }));
     const bool single = eight_bit(GetParam());
     const pty::VtScreen& s = p.screen();
     EXPECT_EQ(s.cp437_at(14, 24), single ? 0xDA : 0xC9);
@@ -268,7 +268,9 @@ TEST(CursorShape, UsesTheTerminalsOwnSequences) {
                 return u != std::string::npos && p.output().find(c.block, u) != std::string::npos;
             });
         } else {
-            p.pump(100);
+            // Ins was taken once a key typed after it shows.
+            p.send("x");
+            p.wait_until([&] { return p.screen().row_text(5).find('X') != std::string::npos; });
         }
         std::string before_exit = p.output();
         p.send_key("ESC");
@@ -295,7 +297,9 @@ TEST(Exit, EscLeavesACleanTerminalInCookedMode) {
     pty::Program p;
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit"));
     EXPECT_FALSE(p.tty_cooked());
-    EXPECT_EQ(p.output().rfind("\x1b[>4;1m\x1b[>1u", 0), 0u);  // key protocols asked for first
+    // The alternate screen first, then the key protocols asked for.
+    EXPECT_EQ(p.output().rfind("\x1b[?1049h", 0), 0u);
+    EXPECT_LT(p.output().find("\x1b[>4;1m\x1b[>1u"), p.output().find("\x1b[2J"));
     p.send_key("ESC");
     ASSERT_EQ(p.wait_exit(), 0);
     EXPECT_TRUE(blank(p.screen())) << p.screen().text();
@@ -309,6 +313,8 @@ TEST(Exit, EscLeavesACleanTerminalInCookedMode) {
     std::string tail = p.output().substr(p.output().rfind("[ESC]=Exit"));
     for (const char* seq : {"\x1b[>4;0m", "\x1b[<u", "\x1b[0m", "\x1b[?7h", "\x1b[0 q"})
         EXPECT_NE(tail.find(seq), std::string::npos) << "missing ESC" << (seq + 1);
+    // Cleared on the alternate screen, which is then left.
+    EXPECT_LT(tail.rfind("\x1b[2J"), tail.rfind("\x1b[?1049l"));
 }
 
 TEST(Exit, CtrlCIsAKeyNotAnInterrupt) {
@@ -345,7 +351,7 @@ TEST(SmallTerminal, ShowsANoticeUntilEnlarged) {
         << p.screen().text();
     p.resize(25, 80);
     ASSERT_TRUE(p.wait_for_text("[ESC]=Exit")) << p.screen().text();
-    EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), first_screen(false), false); }, 2000));
+    EXPECT_TRUE(p.wait_until([&] { return shows(p.screen(), first_screen(false), false); }));
     EXPECT_FALSE(p.screen().contains("DALK needs"));
     p.send_key("ESC");
     EXPECT_EQ(p.wait_exit(), 0);

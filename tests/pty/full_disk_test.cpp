@@ -35,13 +35,13 @@ std::string repeated(const std::string& text, size_t n) {
 // Replace ABC by XYZXYZ in *.TXT of the current directory, without an
 // audit trail; the messages the run ends with, each answered; the exit.
 int replace_until_exit(pty::Program& p, const std::vector<std::string>& messages) {
-    EXPECT_TRUE(p.wait_for_text("[ESC]=Exit"));
+    EXPECT_TRUE(pty::wait_for_form(p)) << p.screen().text();
     EXPECT_TRUE(pty::fill_form(p, pty::replacing("ABC", "XYZXYZ")));
     for (const std::string& message : messages) {
-        EXPECT_TRUE(p.wait_for_text(message, 10000)) << p.screen().text();
+        EXPECT_TRUE(p.wait_for_text(message)) << p.screen().text();
         EXPECT_TRUE(p.wait_for_text(PROMPT));
         p.send_key("Enter");
-        p.pump(100);
+        EXPECT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); })) << p.screen().text();
     }
     return p.wait_exit().value_or(-1);
 }

@@ -14,11 +14,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "pty/form_entry.h"
 #include "pty/pty_harness.h"
@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using pty::PROMPT;
 using test::read_file;
 using test::write_file;
 
@@ -61,6 +60,8 @@ protected:
         for (int i = 0; i < 8; ++i) files["SUB/S" + std::to_string(i) + ".TXT"] = text_of(300, 10 + i);
         files["SUB/BIG2.TXT"] = text_of(150000, 2);
         files["ZBIG3.TXT"] = text_of(100000, 3);
+        big_size = files["BIG1.TXT"].size();
+        big_new_size = pty::replaced(files["BIG1.TXT"], "ABC", "XYZ").size();
     }
 
     void lay_tree() {
@@ -79,17 +80,10 @@ protected:
         return pty::fill_form(p, pty::replacing("ABC", "XYZ"));
     }
 
-    // Answers the message boxes shown before the form; their texts.
-    static std::vector<std::string> answer_boxes(pty::Program& p) {
-        std::vector<std::string> said;
-        for (;;) {
-            EXPECT_TRUE(p.wait_until([&] { return p.screen().contains(PROMPT) || p.screen().contains("[ESC]=Exit"); }, START_MS));
-            p.pump(50);
-            if (!p.screen().contains(PROMPT)) return said;
-            said.push_back(p.screen().row_text(15));
-            p.send_key("Enter");
-            p.wait_until([&] { return !p.screen().contains(PROMPT); }, 2000);
-        }
+    // Whether the record of a copy-back names a file (it is blank, or
+    // not there, between copy-backs).
+    bool copy_back_recorded() const {
+        return read_file(dir / "DALK.REC").find("DOS path: ") != std::string::npos;
     }
 
     // One kill at a random moment, a new start, a second Replace run; then
@@ -98,30 +92,37 @@ protected:
         lay_tree();
         {
             pty::Program p(here());
-            ASSERT_TRUE(p.wait_for_text("[ESC]=Exit", START_MS));
+            ASSERT_TRUE(pty::wait_for_form(p, nullptr, START_MS)) << p.screen().text();
             ASSERT_TRUE(fill(p));
-            switch (random() % 3) {
+            // The moments are told by what the file system shows, looked at
+            // without a pause (the output read meanwhile, so that the
+            // program never waits for the terminal).
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_MS);
+            auto watch = [&](const std::function<bool()>& seen) {
+                for (unsigned i = 0; std::chrono::steady_clock::now() < until; ++i) {
+                    if (seen()) return true;  // a moment that may pass at once
+                    if (i % 64 == 0) p.pump(0);
+                }
+                return false;
+            };
+            switch (random() % 4) {
             case 0:  // anywhere in the run
                 p.pump(int(random() % 400));
                 break;
-            case 1:  // after a copy-back began
-                ASSERT_TRUE(p.wait_for_text("Updating: ", 20000));
+            case 1:  // after a copy-back began: its record names a file
+                ASSERT_TRUE(watch([&] { return copy_back_recorded(); }));
                 p.pump(int(random() % 100));
                 break;
             default: {  // while the first large file is cut short, being refilled
                 const fs::path big = dir / "BIG1.TXT";
-                const uintmax_t old_size = files["BIG1.TXT"].size();
-                const uintmax_t full = pty::replaced(files["BIG1.TXT"], "ABC", "XYZ").size();
-                // The box may open and close between two looks at the screen.
-                ASSERT_TRUE(p.wait_until([&] { return p.output().find("Updating: BIG1.TXT") != std::string::npos; },
-                                         20000));
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-                while (std::chrono::steady_clock::now() < until && fs::file_size(big) == old_size) {
+                ASSERT_TRUE(watch([&] { return fs::file_size(big) != big_size; }));
+                // Up to a millisecond into the refilling, which takes a few.
+                const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 1000);
+                while (std::chrono::steady_clock::now() < at && fs::file_size(big) < big_new_size) {
                 }
-                if (fs::file_size(big) < full) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-                ++figures.in_copy_back;
             }
             }
+            if (copy_back_recorded()) ++figures.in_copy_back;
             p.signal(sig);
             ASSERT_TRUE(p.wait_exit(20000).has_value());
             ++figures.kills;
@@ -130,15 +131,16 @@ protected:
         {
             pty::Program p(here());
             const std::regex cut("Update may be incomplete, new content kept in (DALK[0-9]{4}\\.SAV): ([^ ]+)");
-            for (const std::string& said : answer_boxes(p)) {
+            std::vector<std::string> boxes;
+            ASSERT_TRUE(pty::wait_for_form(p, &boxes, START_MS)) << p.screen().text();
+            for (const std::string& said : boxes) {
                 std::smatch m;
                 if (std::regex_search(said, m, cut)) kept[m[2]] = m[1];
             }
             ASSERT_TRUE(fill(p));
             ASSERT_TRUE(p.wait_for_text("Operation completed", 30000)) << p.screen().text();
             p.send_key("Enter");
-            ASSERT_TRUE(p.wait_for_text("[ESC]=Exit", START_MS));
-            p.pump(50);
+            ASSERT_TRUE(pty::wait_for_form(p, nullptr, START_MS)) << p.screen().text();
             p.send_key("ESC");
             ASSERT_EQ(p.wait_exit(), 0);
         }
@@ -165,6 +167,7 @@ protected:
     test::ScratchDir scratch{"dalk-kill-"};
     const fs::path& dir = scratch.path();
     std::map<std::string, std::string> files;
+    uintmax_t big_size, big_new_size;  // BIG1.TXT's, before and after
 };
 
 }  // namespace

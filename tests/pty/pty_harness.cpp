@@ -80,6 +80,7 @@ VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
     vterm_output_set_callback(vt_, VtCallbacks::output, this);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_set_callbacks(screen_, &SCREEN_CALLBACKS, this);
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
 
@@ -229,7 +230,7 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
 
     reports_ = make_temp_dir();
     std::vector<std::string> env = sanitizer_env(reports_);
-    env.push_back("TERM=" + options.term);
+    if (!options.term.empty()) env.push_back("TERM=" + options.term);
     env.push_back("LANG=" + options.lang);
     env.insert(env.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
@@ -252,6 +253,11 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (options.main) {
+            for (auto& e : env) putenv(e.data());
+            std::fflush(nullptr);
+            _exit(options.main());
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -77,7 +77,7 @@ private:
 };
 
 struct Options {
-    std::string term = "xterm-256color";
+    std::string term = "xterm-256color";  // empty: TERM not set
     std::string lang = "C.UTF-8";  // LANG
     int rows = 25, cols = 80;
     // More "NAME=value" entries; nothing else is inherited. A program built
@@ -88,7 +88,15 @@ struct Options {
     std::string cwd;               // empty: a fresh temporary directory, removed afterwards
     std::string binary = DALK_BINARY;
     std::vector<std::string> args;  // the program's arguments
+    // When given, run in the child instead of the binary (the program's own
+    // pieces on a real terminal); what it returns is the exit code.
+    std::function<int()> main;
 };
+
+// How long a wait for a state gives the program by default: it ends as soon
+// as the state is there, and a loaded machine (the sanitizers, the suite
+// in parallel) may take seconds for what takes milliseconds alone.
+constexpr int WAIT_MS = 20000;
 
 // Called with each sanitizer report of a program once it is done (the pty
 // tests make it a test failure); without a hook the report is printed and
@@ -111,8 +119,8 @@ public:
     const std::string& output() const { return output_; }
 
     // Reads output for up to timeout_ms (returns early once done() holds).
-    bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
-    bool wait_for_text(const std::string& utf8, int timeout_ms = 5000);
+    bool wait_until(const std::function<bool()>& done, int timeout_ms = WAIT_MS);
+    bool wait_for_text(const std::string& utf8, int timeout_ms = WAIT_MS);
     void pump(int timeout_ms);
 
     void send(const std::string& bytes);
@@ -130,7 +138,7 @@ public:
 
     // The exit code, 128 + the signal when a signal ended it, or nothing
     // when it is still running after timeout_ms.
-    std::optional<int> wait_exit(int timeout_ms = 5000);
+    std::optional<int> wait_exit(int timeout_ms = WAIT_MS);
     bool running() const { return !status_; }
     // The terminal's modes now (the parent keeps the terminal open, so they
     // can be read after the program has ended).

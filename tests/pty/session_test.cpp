@@ -22,28 +22,22 @@ std::string cells(const pty::VtScreen& s, int row, int col, int n) {
     return text;
 }
 
-// Types text and keys and waits until the program has drawn what they did.
-void type(pty::Program& p, const std::string& text) {
-    p.send(text);
-    p.pump(50);
-}
-
-void key(pty::Program& p, const char* name) {
-    p.send_key(name);
-    p.pump(50);
-}
+// Types text and keys; the program takes them in order, and each check
+// that follows waits for what they did.
+void type(pty::Program& p, const std::string& text) { p.send(text); }
+void key(pty::Program& p, const char* name) { p.send_key(name); }
 
 bool cursor_at(pty::Program& p, int row, int col) {
     return p.wait_until([&] {
         pty::VtScreen::Cursor c = p.screen().cursor();
         return c.visible && c.row == row && c.col == col;
-    }, 3000);
+    });
 }
 
 void answer_box(pty::Program& p) {
     ASSERT_TRUE(p.wait_for_text(PROMPT)) << p.screen().text();
     key(p, "Enter");
-    ASSERT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }, 3000));
+    ASSERT_TRUE(p.wait_until([&] { return !p.screen().contains(PROMPT); }));
 }
 
 }  // namespace
@@ -68,7 +62,7 @@ TEST(Session, AUserFillsTheFormRunsReplaceAndSeesTheValuesAgain) {
     ASSERT_TRUE(cursor_at(p, 12, 25));  // on to the audit file name
     EXPECT_EQ(cells(p.screen(), 11, 25, 44), "Replace - Files WILL be updated" + std::string(13, ' '));
     key(p, "Tab");                      // the detail menu: Enter keeps In Detail
-    ASSERT_TRUE(p.wait_until([&] { return p.screen().cp437_at(14, 62) == 0xDA; }, 3000));
+    ASSERT_TRUE(p.wait_until([&] { return p.screen().cp437_at(14, 62) == 0xDA; }));
     key(p, "Enter");
     ASSERT_TRUE(cursor_at(p, 14, 25));
     type(p, "XYZ");
@@ -133,7 +127,7 @@ TEST(Session, HelpOnTheSearchStringPagesAndLeavesTheFormAsItWas) {
     ASSERT_TRUE(p.wait_until([&] {
         return cells(p.screen(), 21, 57, 9) == "\xC4\xC4\xC4\xC4\xC4PgDn" &&
                p.screen().pc_attr_at(6, 75) == 7 && p.screen().pc_attr_at(22, 40) == 7;
-    }, 3000)) << p.screen().text();
+    })) << p.screen().text();
     EXPECT_EQ(cells(p.screen(), 5, 36, 8), "[ Help ]");
     EXPECT_EQ(p.screen().cp437_at(5, 5), 0xDA);
     EXPECT_EQ(p.screen().pc_attr_at(5, 5), 64);
@@ -146,10 +140,10 @@ TEST(Session, HelpOnTheSearchStringPagesAndLeavesTheFormAsItWas) {
     ASSERT_TRUE(p.wait_until([&] {
         return p.screen().contains("Search String: examples") &&
                cells(p.screen(), 21, 57, 9) == "\xC4\xC4\xC4\xC4\xC4PgUp";
-    }, 3000)) << p.screen().text();
+    })) << p.screen().text();
 
     key(p, "ESC");
-    ASSERT_TRUE(p.wait_until([&] { return p.screen().text() == before; }, 3000)) << p.screen().text();
+    ASSERT_TRUE(p.wait_until([&] { return p.screen().text() == before; })) << p.screen().text();
     EXPECT_TRUE(cursor_at(p, 8, 25));
     key(p, "ESC");
     EXPECT_EQ(p.wait_exit(), 0);

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using pty::PROMPT;
 using test::read_file;
 using test::write_file;
 
@@ -49,24 +48,24 @@ TEST(TwoDalks, NeitherWritesTheOthersContent) {
     std::unique_ptr<pty::Program> p[2];
     for (auto& program : p) {
         program = std::make_unique<pty::Program>(o);
-        ASSERT_TRUE(program->wait_for_text("[ESC]=Exit"));
+        ASSERT_TRUE(pty::wait_for_form(*program)) << program->screen().text();
     }
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(pty::fill_form(*p[i], pty::replacing("ABC", news[i])));
     }
     int failed = 0;
     for (auto& program : p) {
-        ASSERT_TRUE(program->wait_for_text(PROMPT, 30000));
-        program->pump(50);
+        ASSERT_TRUE(program->wait_until([&] {
+            return program->screen().contains("Unable to create: DALK.TMP") ||
+                   program->screen().contains("Operation completed");
+        }, 30000)) << program->screen().text();
         if (program->screen().contains("Unable to create: DALK.TMP")) {
             ++failed;
             program->send_key("Enter");
             EXPECT_EQ(program->wait_exit(), 1);
         } else {
-            EXPECT_TRUE(program->screen().contains("Operation completed")) << program->screen().text();
             program->send_key("Enter");
-            ASSERT_TRUE(program->wait_for_text("[ESC]=Exit"));
-            program->pump(50);
+            ASSERT_TRUE(pty::wait_for_form(*program)) << program->screen().text();
             program->send_key("ESC");
             EXPECT_EQ(program->wait_exit(), 0);
         }

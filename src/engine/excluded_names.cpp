@@ -1,0 +1,29 @@
+#include "engine/excluded_names.h"
+
+namespace dalk {
+
+namespace {
+struct ExcludedName {
+    std::string glob;
+    bool directories_only;
+};
+std::vector<ExcludedName> excluded_names;
+}  // namespace
+
+void exclude_names(const std::vector<std::string>& globs) {
+    excluded_names.clear();
+    for (const std::string& glob : globs) {
+        const bool directories_only = !glob.empty() && glob.back() == '/';
+        excluded_names.push_back({directories_only ? glob.substr(0, glob.size() - 1) : glob, directories_only});
+    }
+}
+
+bool excluded(const dos::ffblk& entry) {
+    for (const ExcludedName& name : excluded_names)
+        if ((!name.directories_only || (entry.ff_attrib & dos::FA_DIREC)) &&
+            dos::real_name_matches(&entry, name.glob.c_str()))
+            return true;
+    return false;
+}
+
+}  // namespace dalk
