@@ -250,15 +250,20 @@ Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stam
 // created: ENOENT when nothing is there, EBUSY when another file or a
 // changed one is, EACCES as for "w".
 Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp);
-// Empties a stream's file, to be written from its start: 0, or -1.
+// Empties a stream's file, to be written from its start, only while it is
+// as it was when the stream was opened (what another program wrote to it
+// since is never thrown away): 0, or -1 with errno set (EBUSY when it has
+// changed) and the file as it was. From then on every write goes to the
+// file's end, so that what another program appends meanwhile is never
+// written over (a comparison then finds it).
 int fempty(Stream* s);
 // Writes out what the stream buffers and puts the file's content on the
 // disk (fdatasync): 0, or -1.
 int fsync_data(Stream* s);
 // Moves up to n of the bytes that follow in from (read in binary) to to
-// (written in binary), inside the system where it can (no copy through the
-// program): how many, 0 at from's end, -1 when reading or writing failed
-// (ferror of each tells which).
+// (written in binary), through from's buffer: how many (fewer only at
+// from's end), 0 at its end, -1 when reading or writing failed (ferror of
+// each tells which).
 long fcopy(Stream* from, Stream* to, size_t n);
 // Whether the files of two streams hold the same bytes, whatever the
 // streams have read (what a write stream buffers is written out first): 0

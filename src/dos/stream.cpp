@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -81,7 +82,6 @@ struct Stream {
     off_t size_at_open = -1;
     bool at_end = false;
     bool failed = false;      // a read or a write failed
-    bool no_kernel_copy = false;  // fcopy from here cannot copy inside the system
     // Whether the file is mounted over its name: -1 until asked.
     mutable int mounted = -1;
     std::vector<char> formatted;  // fprintf's text before it is written
@@ -469,6 +469,17 @@ long fpread(Stream* s, char* buf, size_t n, long offset) {
 
 int fempty(Stream* s) {
     if (!s || !s->mode.write || !flush(s)) return -1;
+    // Appending from the start: whatever another program writes to the
+    // file from now on stays where it wrote it, after what stands there.
+    const int flags = fcntl(s->fd, F_GETFL);
+    if (flags < 0 || fcntl(s->fd, F_SETFL, flags | O_APPEND) != 0) return -1;
+    // The file as it was opened, looked at right before it is emptied.
+    struct stat st;
+    if (fstat(s->fd, &st) != 0) return -1;
+    if (detail::stamp_of(st) != s->stamp) {
+        errno = EBUSY;
+        return -1;
+    }
     return ftruncate(s->fd, 0) == 0 && lseek(s->fd, 0, SEEK_SET) == 0 ? 0 : -1;
 }
 
@@ -482,32 +493,19 @@ long fcopy(Stream* from, Stream* to, size_t n) {
         errno = EINVAL;
         return -1;
     }
-    // What from buffers goes first, through to's buffer; so does all of it
-    // where the system cannot copy between the two files.
     ++from->moves;
-    if (from->pos == from->end && !from->at_end && !from->no_kernel_copy && flush(to)) {
-        from->buf_offset += off_t(from->end);
-        from->pos = from->end = from->ctrl_z_at = 0;
-        ssize_t k;
-        do k = ::copy_file_range(from->fd, nullptr, to->fd, nullptr, n, 0);
-        while (k < 0 && errno == EINTR);
-        if (k > 0) {
-            from->buf_offset += off_t(k);
-            return long(k);
+    size_t moved = 0;
+    while (moved < n) {
+        if (from->pos == from->end && !refill(from)) {
+            if (from->failed) return -1;
+            break;
         }
-        if (k == 0) {
-            from->at_end = true;
-            return 0;
-        }
-        // Not between these files, or a failure that reading and writing
-        // by the program will meet again and tell which side it is on.
-        from->no_kernel_copy = true;
+        const size_t k = std::min(n - moved, from->end - from->pos);
+        if (!put(to, from->buf + from->pos, k)) return -1;
+        from->pos += k;
+        moved += k;
     }
-    if (from->pos == from->end && !refill(from)) return from->failed ? -1 : 0;
-    const size_t k = std::min(n, from->end - from->pos);
-    if (!put(to, from->buf + from->pos, k)) return -1;
-    from->pos += k;
-    return long(k);
+    return long(moved);
 }
 
 int fcompare(Stream* a, Stream* b) {

@@ -93,8 +93,7 @@ int pass_over_level() {
 }
 
 // The run's own files are never processed: the audit trail being written
-// and the work files in the current directory, recognised by device and
-// inode.
+// (recognised by device and inode), and the work files (see is_work_file).
 bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
 
 // Ends the searches still in progress at every level (after ESC, or left
@@ -170,7 +169,7 @@ bool do_it() {
 RunEnd run_with_audit() {
     kit::STRTRIM(AUDIT);
     if (!open_audit()) {
-        error(compose_msg("Unable to create audit:", AUDIT));
+        error(compose_msg("Unable to create audit:", AUDIT), nullptr, errno);
         return RunEnd::NO_AUDIT;
     }
     bool searched = do_it();
@@ -192,6 +191,7 @@ void reset_engine() {
     FIRST_FILE = ERROR_FOUND = 0;
     READ_STAMP = {};
     exclude_names({});
+    reset_work_files();
 }
 
 }  // namespace dalk

@@ -18,9 +18,14 @@ struct User {
 };
 
 Finished run(const std::vector<std::string>& args, const std::string& dir,
-             const std::function<void(pid_t)>& while_running, const std::vector<std::string>& env, const User* as) {
+             const std::function<void(pid_t)>& while_running, const std::vector<std::string>& env, const User* as,
+             bool nobody_reads = false) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (nobody_reads) {
+        close(out[0]);
+        out[0] = -1;
+    }
     std::string binary = DALK_BINARY;
     std::vector<std::string> copies = args;
     std::vector<char*> argv{binary.data()};
@@ -55,7 +60,7 @@ Finished run(const std::vector<std::string>& args, const std::string& dir,
     Finished f{};
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* into[2] = {&f.out, &f.err};
-    int open_fds = 2;
+    int open_fds = nobody_reads ? 1 : 2;
     while (open_fds) {
         if (poll(fds, 2, -1) < 0) continue;
         for (int i = 0; i < 2; ++i) {
@@ -86,6 +91,10 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
 Finished run_command_as(uid_t uid, gid_t gid, const std::vector<std::string>& args, const std::string& dir) {
     const User as{uid, gid};
     return run(args, dir, {}, {}, &as);
+}
+
+Finished run_command_unread(const std::vector<std::string>& args, const std::string& dir) {
+    return run(args, dir, {}, {}, nullptr, true);
 }
 
 }  // namespace pty

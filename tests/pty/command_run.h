@@ -32,4 +32,8 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
 // drops its privileges so, to meet what root may always read).
 Finished run_command_as(uid_t uid, gid_t gid, const std::vector<std::string>& args, const std::string& dir = ".");
 
+// The same run with standard output a pipe that nobody reads any more (its
+// reading end closed before the program starts).
+Finished run_command_unread(const std::vector<std::string>& args, const std::string& dir = ".");
+
 }  // namespace pty
