@@ -46,7 +46,7 @@ struct NoKeys : kit::KeySource {
     void discard_typed_ahead() override {}
 };
 
-bool ignore_message(const char*, const char*) { return false; }
+bool ignore_message(const char*, const char*, int) { return false; }
 void fail_exit(int code) {
     std::fprintf(stderr, "the run ended through the exit (%d): %s\n", code, dalk::MSG);
     std::exit(2);

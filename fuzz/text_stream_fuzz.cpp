@@ -1,13 +1,19 @@
 // The text streams, and the engine's record reader over them, against a
 // reference model of the DOS text mode.
-// The input: a flags byte (bit 0 binary mode, bit 1 fgets_len instead of
-// fgets, bit 2 a filler line first, so that the text starts just before the
-// end of the stream's first 64 KiB buffer, bit 3 the records read through
-// record readers, one per limit, with the search for "ab" run ahead,
-// instead of both; with bit 0 clear; bit 4 with bit 3: each read preceded by
-// the span that the reader takes at once), two bytes for how far before that end
-// (0 to 1023 bytes), a count of limits and the limits (one byte each, read
-// as -2 to 253), then the file's bytes.
+// The input, from its start (a byte past its end reads as 0): a flags byte
+// (bit 0 binary mode, bit 1 fgets_len instead of fgets, bit 2 a filler line
+// first, so that the text starts just before the end of the stream's first
+// 64 KiB buffer, bit 3 the records read through record readers, one per
+// limit, with the search for "ab" run ahead, instead of both, over a binary
+// stream readers that keep CR-LF pairs, as a Replace that keeps line ends
+// reads; bit 4 with bit 3: each read preceded by the span that the reader
+// takes at once), two bytes (low byte first) for how far before that end
+// (0 to 1023 bytes), a count of limits (1 to 8: the byte modulo 8, 0 as 8)
+// and the limits (one byte each, read as -2 to 253), then the file's bytes.
+//
+// The readers share the one stream and take their turns, each with a buffer
+// and a search ahead of its own: each must give the record that the stream
+// holds next, though the others have moved it since its last record.
 //
 // The model: in text mode every CR is dropped and the first Ctrl-Z ends the
 // text; binary mode keeps the bytes as they are. One read with limit L
@@ -15,9 +21,11 @@
 // after them; fgets returns null only when nothing was read (or L <= 0),
 // fgets_len how many characters it stored; a record reader the same
 // characters, in its buffer or in place, and a record that holds "ab" may
-// hold an occurrence (one given in place exactly when it holds one); a span
-// is the next records of the model, whole lines, none holding "ab", as the
-// text mode reads them. In
+// hold an occurrence (one given in place exactly when it holds one); one
+// that keeps CR-LF pairs gives a pair that ends a record as its LF, also
+// one whose LF the limit left out (the pair counts as one character), and
+// tells which records ended so; a span is the next records of the model,
+// whole lines, none holding "ab", as the stream's mode reads them. In
 // binary mode ftell is the position reached, and a first limit of -2 is
 // instead an fseek back to half of what was read of the input's part. Each
 // buffer is exactly L bytes on the heap, so that ASan sees a byte written
@@ -33,8 +41,6 @@
 #include <string_view>
 #include <unistd.h>
 #include <vector>
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
 #include "dos/dos.h"
@@ -61,6 +67,14 @@ struct Read {
     bool null;
 };
 
+// The input's bytes from its start.
+struct Input {
+    const uint8_t* at;
+    const uint8_t* end;
+    uint8_t byte() { return at < end ? *at++ : 0; }
+    std::string rest() { return std::string(at, end); }
+};
+
 Read model_read(const std::string& text, size_t& at, int limit) {
     if (limit <= 0) return {"", true};
     size_t n = 0;
@@ -72,17 +86,35 @@ Read model_read(const std::string& text, size_t& at, int limit) {
     return r;
 }
 
+// What a reader that keeps CR-LF pairs gives, and whether it ended in one.
+Read kept_read(const std::string& text, size_t& at, int limit, bool& crlf) {
+    Read r = model_read(text, at, limit);
+    std::string& c = r.chars;
+    crlf = c.size() >= 2 && c.compare(c.size() - 2, 2, "\r\n") == 0;
+    if (crlf) {
+        c.erase(c.size() - 2, 1);
+    } else if (!c.empty() && c.size() == size_t(limit - 1) && c.back() == '\r' && at < text.size() &&
+               text[at] == '\n') {
+        c.back() = '\n';
+        ++at;
+        crlf = true;
+    }
+    return r;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider in(data, size);
-    uint8_t flags = in.ConsumeIntegral<uint8_t>();
-    bool binary = flags & 1, counted = flags & 2, straddle = flags & 4, view = (flags & 8) && !binary;
-    bool spans = view && (flags & 16);
-    size_t before_end = in.ConsumeIntegral<uint16_t>() % 1024;
-    std::vector<int> limits(in.ConsumeIntegralInRange<size_t>(1, 8));
-    for (int& l : limits) l = int(in.ConsumeIntegral<uint8_t>()) - 2;
-    std::string content = in.ConsumeRemainingBytesAsString();
+    Input in{data, data + size};
+    uint8_t flags = in.byte();
+    bool binary = flags & 1, counted = flags & 2, straddle = flags & 4, view = flags & 8;
+    bool spans = view && (flags & 16), keep_crs = view && binary;
+    const size_t low = in.byte();
+    size_t before_end = (low | size_t(in.byte()) << 8) % 1024;
+    const uint8_t count = in.byte() % 8;
+    std::vector<int> limits(count ? count : 8);
+    for (int& l : limits) l = int(in.byte()) - 2;
+    std::string content = in.rest();
 
     // A filler line up to the point just before the buffer's end.
     std::string file;
@@ -105,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (view) {
         for (size_t i = 0; i < limits.size(); ++i) {
             reader_bufs[i] = std::make_unique<char[]>(limits[i] > 0 ? size_t(limits[i]) : 1);
-            readers[i].emplace(s, reader_bufs[i].get(), limits[i]);
+            readers[i].emplace(s, reader_bufs[i].get(), limits[i], keep_crs);
             readers[i]->search_ahead(ab, false);
         }
     }
@@ -142,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             FUZZ_CHECK(std::string_view(span, n ? bytes : 0) == expected);
         }
-        Read want = model_read(text, at, limit);
+        bool crlf = false;
+        Read want = keep_crs ? kept_read(text, at, limit, crlf) : model_read(text, at, limit);
         size_t room = limit > 0 ? size_t(limit) : 1;
         auto own_buf = std::make_unique<char[]>(room);
         char* const buf = view ? reader_bufs[call % limits.size()].get() : own_buf.get();
@@ -156,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             got = size_t(n);
             const bool holds = std::string_view(shown, got).find("ab") != std::string_view::npos;
             FUZZ_CHECK(reader.may_hold() == holds || (shown == buf && reader.may_hold()));
+            if (keep_crs) FUZZ_CHECK(reader.ended_crlf() == crlf);
         } else if (counted) {
             int n = dos::fgets_len(buf, limit, s);
             FUZZ_CHECK(n >= 0);

@@ -27,9 +27,10 @@ public:
 };
 
 // A message box becomes a line on standard error, naming the file it is
-// about; the end of the run is told by the counts instead.
-bool message_on_stderr(const char* text, const char* subject) {
-    if (std::strcmp(text, OPERATION_COMPLETED) != 0) print_message_line(text, subject);
+// about and the system's reason; the end of the run is told by the counts
+// instead.
+bool message_on_stderr(const char* text, const char* subject, int reason) {
+    if (std::strcmp(text, OPERATION_COMPLETED) != 0) print_message_line(text, subject, reason);
     return false;
 }
 

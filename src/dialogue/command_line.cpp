@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
+#include "dialogue/options_file.h"
+#include "engine/excluded_names.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
 
@@ -30,9 +33,14 @@ const char* const FIELD_NAMES[FORM_FIELDS + 1] = {
 enum Opt {
     O_HELP = 'h', O_VERSION = 'V',
     O_PATH = 256, O_SUBS, O_SPEC, O_SEARCH, O_SEARCH_LEN, O_ACTION, O_AUDIT, O_SUMMARY,
-    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_KEEP_ENDS, O_SKIP_BINARY, O_JOBS, O_RUN, O_NAMES, O_REAL
+    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_EXCLUDE, O_KEEP_ENDS, O_SKIP_BINARY, O_JOBS, O_RUN, O_NAMES, O_REAL
 };
 bool fills_a_field(int opt) { return opt >= O_PATH && opt <= O_CASE; }
+// The options that say what the program is to do rather than how: an
+// options file holds none of them.
+bool is_command(int opt) {
+    return opt == O_HELP || opt == O_VERSION || opt == O_RUN || opt == O_NAMES || opt == O_REAL;
+}
 
 const option OPTIONS[] = {
     {"help", no_argument, nullptr, O_HELP},
@@ -49,6 +57,7 @@ const option OPTIONS[] = {
     {"new", required_argument, nullptr, O_NEW},
     {"new-length", required_argument, nullptr, O_NEW_LEN},
     {"case", required_argument, nullptr, O_CASE},
+    {"exclude", required_argument, nullptr, O_EXCLUDE},
     {"keep-line-ends", no_argument, nullptr, O_KEEP_ENDS},
     {"skip-binary", no_argument, nullptr, O_SKIP_BINARY},
     {"jobs", required_argument, nullptr, O_JOBS},
@@ -60,13 +69,16 @@ const option OPTIONS[] = {
 
 const char* const ACTIONS[3] = {"search", "replace", "simulate"};  // by SR
 
+// Where the options being read come from. A fault in a line of the
+// options file is told after the file's path and the line's number.
+enum class Source { COMMAND_LINE, OPTIONS_FILE };
+std::string fault_place;  // "FILE:LINE: " while a line of the file is read
+
 // One usage error: a line on standard error, and nothing parsed.
 std::nullopt_t usage_error(const char* format, const char* a, const char* b = "") {
     char fault[512];
-    int n = std::snprintf(fault, sizeof fault, format, a, b);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof fault)
-        std::snprintf(fault + n, sizeof fault - static_cast<size_t>(n), " (try 'dalk --help')");
-    print_message_line(fault);
+    std::snprintf(fault, sizeof fault, format, a, b);
+    print_message_line((fault_place + fault + " (try 'dalk --help')").c_str());
     return std::nullopt;
 }
 
@@ -127,6 +139,23 @@ bool take_action(const char* value, Command& command) {
         }
     usage_error("--action: '%s' is not search, replace or simulate", value);
     return false;
+}
+
+// A glob of real names to pass over: one name, or one ending in '/' for
+// directories only.
+bool take_exclude(const char* glob, Command& command) {
+    std::string_view name(glob);
+    if (name.ends_with('/')) name.remove_suffix(1);
+    if (name.empty()) {
+        usage_error("--exclude: GLOB is empty%s", "");
+        return false;
+    }
+    if (name.find('/') != std::string_view::npos) {
+        usage_error("--exclude: '%s' is a path; GLOB matches one name", glob);
+        return false;
+    }
+    command.excludes.emplace_back(glob);
+    return true;
 }
 
 // A string's length field follows the string when it was not given.
@@ -204,28 +233,40 @@ std::nullopt_t refused_option(const char* arg, int short_option) {
     return usage_error("unknown option '%s'", arg);
 }
 
-}  // namespace
-
-std::optional<Command> parse_command_line(int argc, char** argv) {
+// What the options read so far have given.
+struct Reading {
     Command command;
     bool help = false, version = false, dos_path_given = false;
     int specs = 0;
     int field_option = 0;  // the first option that fills in the form
+};
+
+bool take_spec(const char* spec, Reading& r) {
+    if (r.specs < 3) return take(F_SPEC1 + r.specs++, "spec", spec, r.command);
+    usage_error("--spec: at most three file specs%s", "");
+    return false;
+}
+
+// Reads the options of argv into r, up to the arguments that are no
+// options (from optind on): false after a usage error.
+bool read_options(int argc, char** argv, Reading& r, Source source) {
+    Command& command = r.command;
     opterr = 0;
-    optind = 1;
+    optind = 0;  // a reading of its own, from the start
     int opt;
     while ((opt = getopt_long(argc, argv, ":hV", OPTIONS, nullptr)) != -1) {
         bool ok = true;
-        if (fills_a_field(opt) && !field_option) field_option = opt;
+        if (fills_a_field(opt) && !r.field_option) r.field_option = opt;
+        if (source == Source::OPTIONS_FILE && is_command(opt)) {
+            usage_error("--%s cannot be given in an options file", option_name(opt));
+            return false;
+        }
         switch (opt) {
-        case O_HELP: help = true; break;
-        case O_VERSION: version = true; break;
+        case O_HELP: r.help = true; break;
+        case O_VERSION: r.version = true; break;
         case O_PATH: ok = take(F_PATH, "path", optarg, command); break;
         case O_SUBS: ok = take(F_SUBS, "subdirs", optarg, command); break;
-        case O_SPEC:
-            if (specs == 3) return usage_error("--spec: at most three file specs%s", "");
-            ok = take(F_SPEC1 + specs++, "spec", optarg, command);
-            break;
+        case O_SPEC: ok = take_spec(optarg, r); break;
         case O_SEARCH: ok = take(F_SEARCH, "search", optarg, command); break;
         case O_SEARCH_LEN: ok = take(F_SEARCH_LEN, "search-length", optarg, command); break;
         case O_ACTION: ok = take_action(optarg, command); break;
@@ -235,44 +276,102 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
         case O_NEW: ok = take(F_NEW, "new", optarg, command); break;
         case O_NEW_LEN: ok = take(F_NEW_LEN, "new-length", optarg, command); break;
         case O_CASE: ok = take(F_CASE, "case", optarg, command); break;
+        case O_EXCLUDE: ok = take_exclude(optarg, command); break;
         case O_KEEP_ENDS: command.keep_line_ends = true; break;
         case O_SKIP_BINARY: command.skip_binary = true; break;
         case O_JOBS: ok = take_jobs(optarg, command); break;
         case O_RUN: ok = set_kind(command, Command::RUN); break;
         case O_NAMES:
             ok = set_kind(command, Command::NAMES) &&
-                 (!optarg || set_dos_path(command, Command::NAMES, optarg, dos_path_given));
+                 (!optarg || set_dos_path(command, Command::NAMES, optarg, r.dos_path_given));
             break;
         case O_REAL:
-            ok = set_kind(command, Command::REAL) && set_dos_path(command, Command::REAL, optarg, dos_path_given);
+            ok = set_kind(command, Command::REAL) && set_dos_path(command, Command::REAL, optarg, r.dos_path_given);
             break;
-        case ':': return usage_error("option '%s' needs a value", argv[optind - 1]);
-        default: return refused_option(argv[optind - 1], optopt);
+        case ':': usage_error("option '%s' needs a value", argv[optind - 1]); return false;
+        default: refused_option(argv[optind - 1], optopt); return false;
         }
-        if (!ok) return std::nullopt;
+        if (!ok) return false;
     }
-    if (help || version) {
-        command.kind = help ? Command::HELP : Command::VERSION;
+    return true;
+}
+
+// The options of the options file into r, each line read as one argument
+// of a command line would be: false after a usage error naming the file
+// and the line, or when the file cannot be read.
+bool take_options_file(char* program, Reading& r) {
+    OptionsFile file = options_file();
+    std::vector<FileOption> options;
+    if (!read_options_file(file, options)) return false;
+    for (FileOption& option : options) {
+        fault_place = file.path + ':' + std::to_string(option.line) + ": ";
+        char* line[] = {program, option.text.data(), nullptr};
+        bool ok = read_options(2, line, r, Source::OPTIONS_FILE);
+        if (ok && optind < 2) {
+            usage_error("unexpected argument '%s'", option.text.c_str());
+            ok = false;
+        }
+        fault_place.clear();
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// What the command line gives replaces what the options file gave: its
+// file specs all of the file's, and its search or new string the length
+// the file gave for its own (the length then follows the command line's
+// string, unless that gives one too). Every other value the command line
+// gives is simply read later.
+void give_way(Reading& file, const Command& typed) {
+    if (typed.fields[F_SPEC1]) {
+        for (int n = F_SPEC1; n <= F_SPEC3; ++n) file.command.fields[n].reset();
+        file.specs = 0;
+    }
+    if (typed.fields[F_SEARCH]) file.command.fields[F_SEARCH_LEN].reset();
+    if (typed.fields[F_NEW]) file.command.fields[F_NEW_LEN].reset();
+}
+
+}  // namespace
+
+// The command line is read on its own first: its faults are its own, and
+// --help, --version, --names and --real, which fill in no form, read no
+// options file, so that a fault there never stands in their way. The form
+// and --run then read the file's options, and the command line again over
+// them.
+std::optional<Command> parse_command_line(int argc, char** argv) {
+    Reading typed;
+    if (!read_options(argc, argv, typed, Source::COMMAND_LINE)) return std::nullopt;
+    Command& command = typed.command;
+    if (typed.help || typed.version) {
+        command.kind = typed.help ? Command::HELP : Command::VERSION;
         return command;
     }
+    const bool listing = command.kind == Command::NAMES || command.kind == Command::REAL;
     // A listing fills in no form: a field's value would be lost.
-    if (field_option && (command.kind == Command::NAMES || command.kind == Command::REAL))
-        return usage_error("--%s cannot be combined with --%s", option_name(field_option),
+    if (typed.field_option && listing)
+        return usage_error("--%s cannot be combined with --%s", option_name(typed.field_option),
                            kind_option(command.kind));
     // --names takes its path as an operand, too.
-    if (optind < argc && command.kind == Command::NAMES && !dos_path_given)
+    if (optind < argc && command.kind == Command::NAMES && !typed.dos_path_given)
         command.dos_path = argv[optind++];
     if (optind < argc) return usage_error("unexpected argument '%s'", argv[optind]);
-    if (!follow_length(command, F_SEARCH, F_SEARCH_LEN, "search") ||
-        !follow_length(command, F_NEW, F_NEW_LEN, "new"))
+    if (listing) return command;
+
+    Reading r;
+    if (!take_options_file(argv[0], r)) return std::nullopt;
+    give_way(r, command);
+    if (!read_options(argc, argv, r, Source::COMMAND_LINE) ||
+        !follow_length(r.command, F_SEARCH, F_SEARCH_LEN, "search") ||
+        !follow_length(r.command, F_NEW, F_NEW_LEN, "new"))
         return std::nullopt;
-    return command;
+    return r.command;
 }
 
 void fill_in(const Command& command) {
     KEEP_ENDS = command.keep_line_ends ? 1 : 0;
     SKIP_BINARY = command.skip_binary ? 1 : 0;
     JOBS = static_cast<int16_t>(command.jobs);
+    exclude_names(command.excludes);
     if (command.action) {
         SR = static_cast<int16_t>(*command.action);
         std::snprintf(ACTION, sizeof ACTION, "%s", sr_text[SR]);
@@ -314,6 +413,12 @@ void print_usage() {
         "  --new-length=N         New String Length (default: the string's length)\n"
         "  --case=Y|N             Is CaSe SiGnIfIcAnT?\n"
         "\n"
+        "  --exclude=GLOB         a run passes over the files and directories whose\n"
+        "                         real names match the shell glob GLOB (such as\n"
+        "                         node_modules or *.min.js; GLOB/ matches\n"
+        "                         directories only) and enters no such directory;\n"
+        "                         repeatable\n"
+        "\n"
         "  --keep-line-ends       Replace writes every line back with the line end\n"
         "                         it had (LF, CR-LF or none), and CR and Ctrl-Z are\n"
         "                         ordinary bytes; without it lines come back with\n"
@@ -336,6 +441,13 @@ void print_usage() {
         "                         is the root /; no field option goes with them)\n"
         "  -h, --help             show this help and exit\n"
         "  -V, --version          show the version and exit\n"
+        "\n"
+        "Default options of your own, one a line as typed here (--keep-line-ends,\n"
+        "--exclude=node_modules), # for comments, are read first from the file\n"
+        "DALK_CONFIG names (empty: none), else $XDG_CONFIG_HOME/dalk/options or\n"
+        "~/.config/dalk/options, for the form and --run. The command line's\n"
+        "options come after them: its values win, its --spec replace the file's,\n"
+        "its --exclude add to them.\n"
         "\n"
         "Exit status: 0 done; 1 a file could not be opened, created, read or\n"
         "written, no terminal, or standard output could not be written; 2 a bad\n"

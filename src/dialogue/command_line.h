@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogue/param_form.h"
 
@@ -22,11 +23,15 @@ struct Command {
     bool keep_line_ends = false;
     bool skip_binary = false;
     int jobs = 0;  // JOBS: 0 for the usable processors, up to 8
+    std::vector<std::string> excludes;  // globs of real names the walk passes over
 };
 
-// Reads the options. On a usage error (an unknown option, a missing or bad
-// value, a value a field's template refuses) prints one line on standard
-// error naming it and --help, and returns nothing.
+// Reads the options: those of the options file (see options_file.h) first,
+// for the form and --run, then the command line's. On a usage error (an
+// unknown option, a missing or bad value, a value a field's template
+// refuses) prints one line on standard error naming it and --help (and
+// the file and line it stands on), and returns nothing; so it does when
+// the options file cannot be read.
 std::optional<Command> parse_command_line(int argc, char** argv);
 
 // Puts the command line's values into the run parameters, each buffer as

@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
     dos::signals::install();
     std::optional<dalk::Command> command = dalk::parse_command_line(argc, argv);
     if (!command) return 2;
+    // What is printed goes out through checked writes (printed), so that
+    // output into a closed pipe ends with exit code 1 and a message.
+    if (command->kind != dalk::Command::FORM) dos::signals::ignore_broken_pipes();
     switch (command->kind) {
     case dalk::Command::HELP: dalk::print_usage(); return printed(0);
     case dalk::Command::VERSION: dalk::print_version(); return printed(0);

@@ -7,6 +7,7 @@
 
 #include "dos/dos.h"
 #include "shared/notice.h"
+#include "shared/printable.h"
 #include "shared/run_state.h"
 
 namespace dalk {
@@ -61,8 +62,8 @@ int list_names(const char* dos_path) {
         if (entry.ff_name[0] == '.') continue;  // "." and ".."
         char attributes[6];
         attribute_letters(entry.ff_attrib, attributes);
-        std::printf("%-12s  %s  %10ld  %s\n", entry.ff_name, attributes,
-                    static_cast<long>(entry.ff_fsize), dos::ff_real(&entry));
+        std::printf("%-12s  %s  %10ld  %s\n", entry.ff_name, attributes, static_cast<long>(entry.ff_fsize),
+                    printable(dos::ff_real(&entry)).c_str());
     }
     return 0;
 }
@@ -70,7 +71,7 @@ int list_names(const char* dos_path) {
 int print_real_path(const char* dos_path) {
     char real[PATH_SIZE];
     if (!dos::real_path(as_walked(dos_path).c_str(), real, sizeof real)) return not_found(dos_path);
-    std::printf("%s\n", real);
+    std::printf("%s\n", printable(real).c_str());
     return 0;
 }
 

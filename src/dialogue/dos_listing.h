@@ -1,6 +1,8 @@
 // What a user needs to read the DOS names in the audit trail and on the
 // panel: a directory listed as DALK sees it, and the real path of a DOS
-// path. Both print on standard output and need no terminal.
+// path. Both print on standard output and need no terminal; a real name is
+// printed as printable shows it (a control byte in it as "\033" and the
+// like), so that it can neither break a line nor command the terminal.
 #pragma once
 
 namespace dalk {

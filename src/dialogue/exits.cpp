@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "engine/work_file.h"
 #include "kit/window.h"
@@ -16,12 +16,13 @@ namespace dalk {
 namespace {
 constexpr int ESC_CHAR = 0x1B, CTRL_C_CHAR = 0x03;
 
-// The text of the last message box, printed again after the error exit has
-// cleared the screen, so that the reason survives it.
-char last_message[sizeof MSG];
+// The last message box as a line for standard error (with the file it is
+// about and the system's reason), printed after the error exit has cleared
+// the screen, so that the reason survives it.
+std::string last_message;
 
-bool show_message(const char* text, const char*) {
-    std::snprintf(last_message, sizeof last_message, "%s", text);
+bool show_message(const char* text, const char* subject, int reason) {
+    last_message = message_line(text, subject, reason);
     int answer = message_box(text);
     return answer == ESC_CHAR || answer == CTRL_C_CHAR;
 }
@@ -30,7 +31,7 @@ bool show_message(const char* text, const char*) {
     close_down();
     term::stop(true);
     print_work_file_notes(stderr);
-    if (code != 0 && last_message[0]) print_message_line(last_message);
+    if (code != 0) std::fputs(last_message.c_str(), stderr);
     std::exit(code);
 }
 }  // namespace

@@ -84,6 +84,12 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
 // The host's own name of the entry that the last findfirst or findnext put
 // into blk ("." and ".." for those); empty when the search is over.
 const char* ff_real(const ffblk* blk);
+// Whether that real name matches glob, a shell glob of one name ('*', '?',
+// '[...]' and backslash escapes, as fnmatch takes them; case counts, and
+// a leading dot needs no match of its own).
+bool real_name_matches(const ffblk* blk, const char* glob);
+// The same for a real name given.
+bool name_fits_glob(const char* real, const char* glob);
 
 // The host path ("/home/me/notes.txt") that a DOS path names, copied into
 // buf (at most size - 1 characters): the directory that holds its last
@@ -136,17 +142,37 @@ int fgets_len(char* buf, int limit, Stream* s);
 // text mode its first Ctrl-Z); the buffer is filled first when it holds
 // none. at is the file position of begin. Empty at the end of the text or
 // of the file and after a read error. Valid until the stream's next read,
-// skip, seek or close.
+// skip, seek or close; a caller that keeps them asks current() instead of
+// calling fpeek again.
 struct Buffered {
     char* begin;
     char* end;
     long at;
+    // The stream's count of moves (each read, skip, seek and filling of its
+    // buffer adds one), and what it was when begin was the stream's next
+    // byte.
+    const unsigned long* moves;
+    unsigned long seen;
+
+    // Whether these are still bytes that the stream holds and has not
+    // given: nothing but fskip through this view has moved the stream since
+    // fpeek gave it. A look at the stream's count, no call; valid until the
+    // stream is closed.
+    bool current() const { return begin != end && *moves == seen; }
 };
 Buffered fpeek(Stream* s);
 // Takes the first n bytes of what fpeek gave (n at most its length) as
 // read. The caller may have changed them in place: they are never read
 // again (a seek reads the file anew).
 void fskip(Stream* s, size_t n);
+// The same through a view that the caller keeps: the view is moved past
+// the bytes taken and stays current.
+inline void fskip(Stream* s, Buffered& b, size_t n) {
+    fskip(s, n);
+    b.begin += n;
+    b.at += long(n);
+    ++b.seen;
+}
 // Up to count items of size bytes (text mode rules apply as for fgets);
 // the number of whole items read.
 size_t fread(void* buf, size_t size, size_t count, Stream* s);
@@ -226,15 +252,20 @@ Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stam
 // created: ENOENT when nothing is there, EBUSY when another file or a
 // changed one is, EACCES as for "w".
 Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp);
-// Empties a stream's file, to be written from its start: 0, or -1.
+// Empties a stream's file, to be written from its start, only while it is
+// as it was when the stream was opened (what another program wrote to it
+// since is never thrown away): 0, or -1 with errno set (EBUSY when it has
+// changed) and the file as it was. From then on every write goes to the
+// file's end, so that what another program appends meanwhile is never
+// written over (a comparison then finds it).
 int fempty(Stream* s);
 // Writes out what the stream buffers and puts the file's content on the
 // disk (fdatasync): 0, or -1.
 int fsync_data(Stream* s);
 // Moves up to n of the bytes that follow in from (read in binary) to to
-// (written in binary), inside the system where it can (no copy through the
-// program): how many, 0 at from's end, -1 when reading or writing failed
-// (ferror of each tells which).
+// (written in binary), through from's buffer: how many (fewer only at
+// from's end), 0 at its end, -1 when reading or writing failed (ferror of
+// each tells which).
 long fcopy(Stream* from, Stream* to, size_t n);
 // Whether the files of two streams hold the same bytes, whatever the
 // streams have read (what a write stream buffers is written out first): 0

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "dos/dir.h"
 #include "dos/host.h"
 #include "dos/path.h"
+#include "dos/search_state.h"
 #include "dos/stream.h"
 
 namespace dos {
@@ -60,7 +62,7 @@ int copy_open_file(int from, int dir, const char* name) {
 // linked under its name, so that nobody can find it unlocked and take it
 // for a left-over. Where the file system cannot make such a file, it is
 // created under its name exclusively and locked at once.
-int HeldFile::create(const char* name) {
+int HeldFile::make(const char* name) {
     let_go();
     detail::Location at;
     detail::DosName form;
@@ -78,16 +80,27 @@ int HeldFile::create(const char* name) {
     // Created under its name, it could be taken over in the instant before
     // the lock: then it is not ours.
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return -1;
-    if (unnamed && link_open_file(fd.get(), dir.get(), form.text) != 0) return -1;
-    detail::note_created(at.dir, form.view(), form);
+    if (!unnamed) detail::note_created(at.dir, form.view(), form);
     struct stat st;
     if (fstat(fd.get(), &st) != 0) return -1;
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     dir_ = at.dir;
     name_ = form.text;
+    unnamed_ = unnamed;
     dir_fd_ = dir.release();
     fd_ = fd.release();
+    return 0;
+}
+
+int HeldFile::give_name() {
+    if (fd_ < 0) return detail::fail(EBADF);
+    if (!unnamed_) return 0;
+    detail::DosName form;
+    if (!detail::own_form(name_, form)) return detail::fail(ENOENT);
+    if (link_open_file(fd_, dir_fd_, form.text) != 0) return -1;
+    detail::note_created(dir_, form.view(), form);
+    unnamed_ = false;
     return 0;
 }
 
@@ -100,11 +113,19 @@ int HeldFile::take_over(const char* name) {
     if (!e) return -1;
     detail::HostFd dir(detail::open_no_links(at.dir.c_str(), O_RDONLY | O_DIRECTORY));
     if (!dir.ok()) return -1;
+    // What stands there is looked at before anything is opened: a device or
+    // a FIFO is never opened, a link never followed.
+    struct stat seen;
+    if (fstatat(dir.get(), e->real.data(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    const bool others = seen.st_uid != geteuid();
+    if (!S_ISREG(seen.st_mode)) return detail::fail(others ? EPERM : EACCES);
     detail::HostFd fd(openat(dir.get(), e->real.data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) return detail::fail(EACCES);
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return others ? detail::fail(EPERM) : -1;
+    if (!S_ISREG(st.st_mode) || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)
+        return detail::fail(EWOULDBLOCK);  // swapped meanwhile: someone is at work on it
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return -1;
+    if (others) return detail::fail(EPERM);
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     dir_ = at.dir;
@@ -116,13 +137,8 @@ int HeldFile::take_over(const char* name) {
 
 bool HeldFile::named() const {
     struct stat st;
-    return fd_ >= 0 && fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return fd_ >= 0 && !unnamed_ && fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            uint64_t(st.st_dev) == dev_ && uint64_t(st.st_ino) == ino_;
-}
-
-int64_t HeldFile::size() const {
-    struct stat st;
-    return fd_ >= 0 && fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
 Stream* HeldFile::stream(const char* mode) {
@@ -209,7 +225,19 @@ void HeldFile::let_go() {
     if (fd_ >= 0) ::close(fd_);
     if (dir_fd_ >= 0) ::close(dir_fd_);
     fd_ = dir_fd_ = -1;
+    unnamed_ = false;
     held_ = SIZE_MAX;
+}
+
+bool held_by_a_program(const ffblk* blk) {
+    const detail::DirEntry* e = detail::found_entry(blk);
+    if (!e || (e->type != DT_REG && e->type != DT_UNKNOWN)) return false;
+    detail::HostFd fd(detail::open_at(blk->ff_search->dirfd, e->real.data(), O_RDONLY | O_NONBLOCK));
+    struct stat st;
+    if (!fd.ok() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A shared lock is refused while a holder has its exclusive one; taken,
+    // it goes with the descriptor at once.
+    return flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 }  // namespace dos

@@ -23,16 +23,22 @@ public:
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
-    // Creates name, a DOS name in the current directory, under its own 8.3
-    // form: exclusively, never through a link, readable and writable by the
-    // user alone, locked. 0, or -1 with errno set (EEXIST when the name is
-    // taken).
-    int create(const char* name);
+    // Creates the file that is to bear name, a DOS name in the current
+    // directory, under its own 8.3 form, in two steps, so that it can be
+    // written before anyone can find it: make makes it exclusively, never
+    // through a link, readable and writable by the user alone, locked, and
+    // without a name (where the file system cannot, it is created under its
+    // name at once); give_name links it under that name, never replacing an
+    // entry. Each: 0, or -1 with errno set (EEXIST when the name is taken).
+    int make(const char* name);
+    int give_name();
     // Takes over a file of that DOS name in the current directory that
-    // nobody holds: a regular file, never reached through a link, opened
-    // for reading and locked. 0, or -1 with errno set: ENOENT when there is
-    // none, EWOULDBLOCK when a running program holds it, EACCES when it is
-    // no regular file.
+    // nobody holds: a regular file of the user running the program, never
+    // reached through a link, opened for reading and locked. 0, or -1 with
+    // errno set: ENOENT when there is none, EWOULDBLOCK when a running
+    // program holds it (or swaps it for another meanwhile), EPERM when the
+    // entry (whatever it is) belongs to another user, EACCES when it is the
+    // user's but no regular file. Nothing but a regular file is opened.
     int take_over(const char* name);
 
     bool held() const { return fd_ >= 0; }
@@ -40,7 +46,9 @@ public:
     bool named() const;
     // The name it bears in the current directory (its 8.3 form).
     const char* name() const { return name_.c_str(); }
-    int64_t size() const;
+    // Which host file it is.
+    uint64_t dev() const { return dev_; }
+    uint64_t ino() const { return ino_; }
 
     // A stream over the same open file: "w" (text) or "wb" writing over its
     // content from the start, the file ending where the stream ended once
@@ -86,9 +94,16 @@ private:
     std::string dir_;      // its host path
     std::string name_;     // the real name in it
     uint64_t dev_ = 0, ino_ = 0;
+    bool unnamed_ = false;  // made, not named yet
     char* lent_ = nullptr;
     size_t lent_size_ = 0;
     size_t held_ = SIZE_MAX;
 };
+
+// Whether the current entry of the search in blk is a regular file that a
+// running program holds as a HeldFile is held (this program included): a
+// look at its lock, for entries whose names such files bear. False when it
+// cannot be told (no regular file, not readable).
+bool held_by_a_program(const ffblk* blk);
 
 }  // namespace dos

@@ -61,6 +61,11 @@ void stop_on_interrupt() {
 
 int stop_requested() { return stop_signal; }
 
+void ignore_broken_pipes() {
+    install();
+    signal(SIGPIPE, SIG_IGN);
+}
+
 void hold() { set_held(SIG_BLOCK); }
 void release() { set_held(SIG_UNBLOCK); }
 

@@ -31,6 +31,11 @@ void release();
 void stop_on_interrupt();
 int stop_requested();  // the signal, or 0
 
+// From now on a write to a pipe that nobody reads any more fails (EPIPE)
+// instead of ending the process by SIGPIPE: for output whose every write
+// the program checks itself.
+void ignore_broken_pipes();
+
 // Runs the registered restore, then ends the process by sig with its
 // default action (also when sig is held back).
 [[noreturn]] void take_course(int sig);

@@ -98,7 +98,7 @@ struct Shared {
     // thread's memory, which the walk's thread would wait to give back).
     std::vector<std::unique_ptr<Dir>> dropped;
     std::vector<std::thread> workers;
-    bool (*wanted)(const char*) = nullptr;
+    Wanted wanted = nullptr;
     bool subdirs = false;
     RecordCount count = nullptr;
     bool binary = false;
@@ -206,13 +206,11 @@ void add_entries(Dir& dir, const Order& order, size_t from) {
         if (e.gone || e.real[0] == '.') continue;
         const bool is_dir = e.type == DT_DIR;
         if (is_dir ? !shared.subdirs : e.type != DT_REG) continue;
-        if (!is_dir) {
-            char name[13];
-            const size_t n = std::min(size_t(e.dos.len), sizeof name - 1);
-            std::memcpy(name, e.dos.text, n);
-            name[n] = '\0';
-            if (!shared.wanted(name)) continue;
-        }
+        char name[13];
+        const size_t n = std::min(size_t(e.dos.len), sizeof name - 1);
+        std::memcpy(name, e.dos.text, n);
+        name[n] = '\0';
+        if (!shared.wanted(name, e.real.data(), is_dir)) continue;
         kept.emplace_back(e.real.data(), is_dir);
     }
     dir.entries = std::make_unique<Entry[]>(kept.size());
@@ -485,7 +483,7 @@ Dir* dir_of(const Search& s) {
 
 }  // namespace
 
-void read_ahead_begin(unsigned workers, bool (*wanted)(const char* name), bool subdirs, RecordCount count,
+void read_ahead_begin(unsigned workers, Wanted wanted, bool subdirs, RecordCount count,
                       bool binary) {
     read_ahead_end();
     if (workers == 0) return;

@@ -42,12 +42,17 @@ constexpr size_t MAX_AHEAD_FILES = 256;
 // it may only read what does not change during a run.
 using RecordCount = long (*)(Stream* in);
 
+// Whether the walk takes an entry: a file it processes, a sub-directory
+// it enters (asked on the workers: it may only read what a run does not
+// change).
+using Wanted = bool (*)(const char* dos_name, const char* real_name, bool directory);
+
 // Starts that many worker threads (none for 0), until read_ahead_end,
-// which drops every file not taken and ends them. wanted tells which file
-// names the walk processes; subdirs whether it enters sub-directories;
+// which drops every file not taken and ends them. wanted tells which
+// entries the walk takes; subdirs whether it enters sub-directories;
 // count, when given, is asked of every file read whole, in binary mode
 // when binary.
-void read_ahead_begin(unsigned workers, bool (*wanted)(const char* name), bool subdirs, RecordCount count,
+void read_ahead_begin(unsigned workers, Wanted wanted, bool subdirs, RecordCount count,
                       bool binary);
 void read_ahead_end();
 // Whether files are being read ahead.

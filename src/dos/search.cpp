@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +283,10 @@ const char* ff_real(const ffblk* blk) {
     if (!s) return "";
     return s->current < 0 ? s->dot : s->table->entries[size_t(s->current)].real.data();
 }
+
+bool real_name_matches(const ffblk* blk, const char* glob) { return name_fits_glob(ff_real(blk), glob); }
+
+bool name_fits_glob(const char* real, const char* glob) { return fnmatch(glob, real, 0) == 0; }
 
 int findfirst(const char* pattern, ffblk* blk, int attrib) {
     blk->ff_search.reset();

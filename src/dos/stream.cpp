@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +60,13 @@ struct Stream {
     bool spilled = false;
     size_t* held = nullptr;
     size_t pos = 0, end = 0;  // reading: the unread bytes buf[pos, end)
+    // Reading: each read, skip, seek and filling of the buffer adds one, so
+    // that a caller that keeps what fpeek gave can tell whether anything
+    // else has moved the stream since (Buffered::current).
+    unsigned long moves = 0;
+    // Reading: fpeek has shown this filling of the buffer, whose bytes the
+    // caller may change in place once it has skipped them.
+    bool lent = false;
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
@@ -76,7 +84,6 @@ struct Stream {
     off_t size_at_open = -1;
     bool at_end = false;
     bool failed = false;      // a read or a write failed
-    bool no_kernel_copy = false;  // fcopy from here cannot copy inside the system
     // Whether the file is mounted over its name: -1 until asked.
     mutable int mounted = -1;
     std::vector<char> formatted;  // fprintf's text before it is written
@@ -170,6 +177,8 @@ FileStamp stamp_of(const struct stat& st) {
 namespace {
 
 bool refill(Stream* s) {
+    ++s->moves;
+    s->lent = false;
     s->buf_offset += off_t(s->end);
     s->pos = s->end = s->ctrl_z_at = 0;
     ssize_t n = 0;
@@ -210,6 +219,7 @@ bool refill(Stream* s) {
 // Moves up to room characters to out, after the text mode's rules; with
 // line, stops after the first LF. Returns how many were stored.
 size_t take(Stream* s, char* out, size_t room, bool line) {
+    ++s->moves;
     size_t got = 0;
     while (got < room && !s->at_ctrl_z) {
         if (s->pos == s->end && !refill(s)) break;
@@ -340,14 +350,19 @@ int fgets_len(char* buf, int limit, Stream* s) {
 }
 
 Buffered fpeek(Stream* s) {
-    if (!s || s->mode.write || s->at_ctrl_z || (s->pos == s->end && !refill(s)))
-        return {nullptr, nullptr, s ? long(s->buf_offset + off_t(s->pos)) : -1};
+    if (!s) return {nullptr, nullptr, -1, nullptr, 0};
+    if (s->mode.write || s->at_ctrl_z || (s->pos == s->end && !refill(s)))
+        return {nullptr, nullptr, long(s->buf_offset + off_t(s->pos)), &s->moves, s->moves};
+    s->lent = true;
     char* b = s->buf;
-    return {b + s->pos, b + std::max(s->pos, s->ctrl_z_at), long(s->buf_offset + off_t(s->pos))};
+    return {b + s->pos, b + std::max(s->pos, s->ctrl_z_at), long(s->buf_offset + off_t(s->pos)), &s->moves,
+            s->moves};
 }
 
 void fskip(Stream* s, size_t n) {
-    if (s) s->pos += n;
+    if (!s) return;
+    ++s->moves;
+    s->pos += n;
 }
 
 size_t fread(void* buf, size_t size, size_t count, Stream* s) {
@@ -463,8 +478,12 @@ int fseek(Stream* s, long offset) {
         return 0;
     }
     s->at_ctrl_z = s->cr_at_end = false;
-    // Text reading may have changed the buffer's CR-LF pairs in place.
-    if (!s->mode.text && offset >= s->buf_offset && offset <= s->buf_offset + off_t(s->end)) {
+    ++s->moves;
+    // Text reading may have changed the buffer's CR-LF pairs in place, and
+    // so may a caller of fpeek the bytes it skipped: a binary stream moves
+    // within its buffer only to bytes that are as the file holds them.
+    const off_t first_kept = s->buf_offset + off_t(s->lent ? s->pos : 0);
+    if (!s->mode.text && offset >= first_kept && offset <= s->buf_offset + off_t(s->end)) {
         s->pos = size_t(offset - s->buf_offset);
         return 0;
     }
@@ -473,6 +492,7 @@ int fseek(Stream* s, long offset) {
     s->pos = s->end = s->ctrl_z_at = 0;
     s->ahead.clear();  // made for other positions
     s->ahead_taken = 0;
+    s->lent = false;
     return 0;
 }
 
@@ -501,6 +521,17 @@ long fpread(Stream* s, char* buf, size_t n, long offset) {
 
 int fempty(Stream* s) {
     if (!s || !s->mode.write || !flush(s)) return -1;
+    // Appending from the start: whatever another program writes to the
+    // file from now on stays where it wrote it, after what stands there.
+    const int flags = fcntl(s->fd, F_GETFL);
+    if (flags < 0 || fcntl(s->fd, F_SETFL, flags | O_APPEND) != 0) return -1;
+    // The file as it was opened, looked at right before it is emptied.
+    struct stat st;
+    if (fstat(s->fd, &st) != 0) return -1;
+    if (detail::stamp_of(st) != s->stamp) {
+        errno = EBUSY;
+        return -1;
+    }
     return ftruncate(s->fd, 0) == 0 && lseek(s->fd, 0, SEEK_SET) == 0 ? 0 : -1;
 }
 
@@ -514,32 +545,19 @@ long fcopy(Stream* from, Stream* to, size_t n) {
         errno = EINVAL;
         return -1;
     }
-    // What from buffers goes first, through to's buffer; so does all of it
-    // where the system cannot copy between the two files.
-    if (from->pos == from->end && !from->at_end && !from->no_kernel_copy && from->ahead_taken == from->ahead.size() &&
-        flush(to)) {
-        from->buf_offset += off_t(from->end);
-        from->pos = from->end = from->ctrl_z_at = 0;
-        ssize_t k;
-        do k = ::copy_file_range(from->fd, nullptr, to->fd, nullptr, n, 0);
-        while (k < 0 && errno == EINTR);
-        if (k > 0) {
-            from->buf_offset += off_t(k);
-            return long(k);
+    ++from->moves;
+    size_t moved = 0;
+    while (moved < n) {
+        if (from->pos == from->end && !refill(from)) {
+            if (from->failed) return -1;
+            break;
         }
-        if (k == 0) {
-            from->at_end = true;
-            return 0;
-        }
-        // Not between these files, or a failure that reading and writing
-        // by the program will meet again and tell which side it is on.
-        from->no_kernel_copy = true;
+        const size_t k = std::min(n - moved, from->end - from->pos);
+        if (!put(to, from->buf + from->pos, k)) return -1;
+        from->pos += k;
+        moved += k;
     }
-    if (from->pos == from->end && !refill(from)) return from->failed ? -1 : 0;
-    const size_t k = std::min(n, from->end - from->pos);
-    if (!put(to, from->buf + from->pos, k)) return -1;
-    from->pos += k;
-    return long(k);
+    return long(moved);
 }
 
 int fcompare(Stream* a, Stream* b) {

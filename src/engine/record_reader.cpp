@@ -287,21 +287,30 @@ void RecordReader::search(const dos::Buffered& b) {
 }
 
 // A record read by the stream into buf: a CR-LF pair that ends it (which
-// only a binary stream leaves) is given as an LF.
+// only a binary stream leaves) is given as an LF. So is one that the limit
+// cut after its CR: the pair counts as the one character it is given as,
+// as in a record given in place, wherever the buffer's end falls.
 int RecordReader::read_into_buf() {
-    view_ = {};  // the stream reads on by itself
     int n = dos::fgets_len(buf_, limit_, in_);
     if (n >= 2 && buf_[n - 2] == '\r' && buf_[n - 1] == '\n') {
         buf_[n - 2] = '\n';
+        buf_[n - 1] = '\0';
         ended_crlf_ = true;
         --n;
+    } else if (n > 0 && n == limit_ - 1 && buf_[n - 1] == '\r') {
+        const dos::Buffered& b = peek();
+        if (b.begin != b.end && *b.begin == '\n') {
+            skip(1);
+            buf_[n - 1] = '\n';
+            ended_crlf_ = true;
+        }
     }
     return n;
 }
 
 long RecordReader::take_span(bool for_copy, const char** text, size_t* bytes) {
     if (!change_ || limit_ <= 1) return 0;
-    const dos::Buffered b = peek();
+    const dos::Buffered& b = peek();
     if (b.begin == b.end) return 0;
     search_ahead_of(b);
     // A line that ends before the first possible occurrence cannot hold it.
@@ -336,7 +345,7 @@ long RecordReader::take_holding() {
     if (!change_ || limit_ <= 1) return 0;
     long taken = 0;
     for (;;) {
-        const dos::Buffered b = peek();
+        const dos::Buffered& b = peek();
         size_t n;
         char* e = b.begin == b.end ? nullptr : line_in_place(b, &n);
         if (!e || !holds_at(b, n) || !nul_free_at(b, n)) return taken;
@@ -350,7 +359,7 @@ int RecordReader::next(const char** text) {
     may_hold_ = true;
     holds_ = nul_free_ = false;
     ended_crlf_ = false;
-    const dos::Buffered b = peek();
+    const dos::Buffered& b = peek();
     start_ = b.at;
     if (b.begin == b.end || limit_ <= 1) return read_into_buf();
     size_t n;

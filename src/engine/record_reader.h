@@ -12,6 +12,13 @@
 // than once per record, so that a record given in place is known to hold
 // no occurrence without being looked at, and the records between two
 // possible occurrences can be taken as one span.
+//
+// The reader keeps what the stream showed it buffered between records and
+// asks the stream again only when it has taken all of it, or when the
+// stream has moved without it, which it sees by the stream's count of
+// moves (a load and a comparison per record, no call). So a stream may be
+// shared: with other readers, with its own reads and with seeks; each
+// record is then the one that the stream holds next when it is asked for.
 #pragma once
 
 #include <cstring>
@@ -24,9 +31,10 @@ namespace dalk {
 class RecordReader {
 public:
     // Records of at most limit - 1 characters from in (a text stream, or a
-    // binary one with keep_crs: a span then gives its bytes with their CRs,
-    // for line ends that are kept); one that is not given in place is
-    // stored in buf (limit bytes).
+    // binary one with keep_crs: a CR-LF pair that ends a record is given as
+    // its LF and counts as that one character, and a span gives its bytes
+    // with their CRs, for line ends that are kept); one that is not given
+    // in place is stored in buf (limit bytes).
     RecordReader(dos::Stream* in, char* buf, int limit, bool keep_crs = false)
         : in_(in), buf_(buf), limit_(limit), keep_crs_(keep_crs) {}
 
@@ -35,9 +43,10 @@ public:
     void search_ahead(const Change& change, bool folded);
 
     // The next record: *text points at it (in place, not terminated, valid
-    // until the next call; or at buf, terminated). Its number of characters
-    // (a NUL byte counts like any other), 0 when nothing was read (the end,
-    // or a read error: see dos::ferror).
+    // until the next call or the stream's next read; or at buf,
+    // terminated). Its number of characters (a NUL byte counts like any
+    // other), 0 when nothing was read (the end, or a read error: see
+    // dos::ferror).
     int next(const char** text);
 
     // Where in the file (its bytes) the record that next gave last began.
@@ -81,12 +90,16 @@ private:
     // Where in the file the first of something was found in the buffer from
     // its start b.begin on, or the buffer's end when nowhere: looked for
     // again only when the last look no longer covers the buffer (a refill,
-    // or what it found passed).
+    // what it found passed, or the stream sought back before it).
     struct Ahead {
         long at = -1;
-        long end = -1;  // the end of the buffer it was looked for in
-        bool covers(const dos::Buffered& b) const { return end == b.at + (b.end - b.begin) && at >= b.at; }
+        long from = -1;  // the stretch of the file [from, end) it was looked for in
+        long end = -1;
+        bool covers(const dos::Buffered& b) const {
+            return end == b.at + (b.end - b.begin) && from <= b.at && b.at <= at;
+        }
         void take(const dos::Buffered& b, const char* found) {
+            from = b.at;
             end = b.at + (b.end - b.begin);
             at = found ? b.at + (found - b.begin) : end;
         }
@@ -112,17 +125,14 @@ private:
         return nul_.at >= b.at + long(n);
     }
     // What the stream buffers and has not given yet: asked of the stream
-    // only when all that it last gave has been taken, or when it has read
-    // a record by itself, not for every record.
-    dos::Buffered peek() {
-        if (view_.begin == view_.end) view_ = dos::fpeek(in_);
+    // only when all that it last gave has been taken or when the stream
+    // has moved without this reader (it read a record by itself, or
+    // another reader or a seek moved it), not for every record.
+    const dos::Buffered& peek() {
+        if (!view_.current()) view_ = dos::fpeek(in_);
         return view_;
     }
-    void skip(size_t n) {
-        dos::fskip(in_, n);
-        view_.begin += n;
-        view_.at += long(n);
-    }
+    void skip(size_t n) { dos::fskip(in_, view_, n); }
 
     dos::Stream* in_;
     char* buf_;

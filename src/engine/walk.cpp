@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/escape_poll.h"
+#include "engine/excluded_names.h"
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/patterns.h"
@@ -94,8 +95,7 @@ int pass_over_level() {
 }
 
 // The run's own files are never processed: the audit trail being written
-// and the work files in the current directory, recognised by device and
-// inode.
+// (recognised by device and inode), and the work files (see is_work_file).
 bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
 
 // Ends the searches still in progress at every level (after ESC, or left
@@ -104,8 +104,11 @@ void end_searches() {
     for (dos::ffblk& level : FFBLK) level = dos::ffblk{};
 }
 
-// The name test for the files read ahead: the walk's own, on a name.
-bool matching_name(const char* name) { return name_matches(name) != 0; }
+// What is read ahead: the files and directories the walk takes, by the
+// walk's own tests.
+bool taken_by_walk(const char* dos_name, const char* real_name, bool directory) {
+    return !excluded_name(real_name, directory) && (directory || name_matches(dos_name) != 0);
+}
 
 // A level whose search has started: its files are read ahead (or none,
 // when the run reads with one thread).
@@ -124,7 +127,7 @@ struct ReadAhead {
     ReadAhead() {
         const unsigned jobs = JOBS > 0 ? unsigned(JOBS) : std::min(dos::usable_cores(), DEFAULT_JOBS_LIMIT);
         prepare_records();
-        dos::read_ahead_begin(jobs - 1, matching_name, SUBS[0] == 'Y', count_records_without_occurrence,
+        dos::read_ahead_begin(jobs - 1, taken_by_walk, SUBS[0] == 'Y', count_records_without_occurrence,
                               KEEP_ENDS == 1);
     }
     ~ReadAhead() { dos::read_ahead_end(); }
@@ -175,7 +178,8 @@ bool do_it() {
             continue;
         }
         if (entry.ff_attrib & dos::FA_DIREC) {
-            if (SUBS[0] == 'Y' && path_fits(entry.ff_name)) {
+            // A sub-directory that the user excluded is passed over.
+            if (SUBS[0] == 'Y' && !excluded(entry) && path_fits(entry.ff_name)) {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_sub_level();
@@ -184,7 +188,7 @@ bool do_it() {
                 read_ahead(found);
                 continue;
             }
-        } else if (test_for_inclusion() && !is_own_file(entry)) {
+        } else if (test_for_inclusion() && !is_own_file(entry) && !excluded(entry)) {
             std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
             if (handle_file(entry) == FileEnd::STOP) break;
         }
@@ -200,7 +204,7 @@ bool do_it() {
 RunEnd run_with_audit() {
     kit::STRTRIM(AUDIT);
     if (!open_audit()) {
-        error(compose_msg("Unable to create audit:", AUDIT));
+        error(compose_msg("Unable to create audit:", AUDIT), nullptr, errno);
         return RunEnd::NO_AUDIT;
     }
     bool searched = do_it();
@@ -221,6 +225,8 @@ void reset_engine() {
     std::memset(BFR, 0, sizeof BFR);
     FIRST_FILE = 0;
     READ_STAMP = {};
+    exclude_names({});
+    reset_work_files();
 }
 
 }  // namespace dalk

@@ -16,7 +16,8 @@ enum class RunEnd { NO_AUDIT, INVALID_PATH, SEARCHED };
 RunEnd run_with_audit();
 
 // Puts the engine's state back as at start-up (tests): no search in
-// progress, the patterns, the walk's levels and the record buffers empty.
+// progress, the patterns, the walk's levels and the record buffers empty,
+// no name excluded, the work files let go and their notes forgotten.
 void reset_engine();
 
 }  // namespace dalk

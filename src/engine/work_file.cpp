@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dos/held_file.h"
 #include "dos/process_signals.h"
@@ -24,26 +25,106 @@ const char RECORD_FILE[9] = "DALK.REC";
 namespace {
 
 dos::HeldFile work;    // this run's work file, while it has one
-dos::HeldFile record;  // the record of the copy-back under way
+dos::HeldFile record;  // its record, made with it
+bool copy_back_told = false;  // the record tells of a copy-back under way
 std::string notes;     // for standard error at the end
 
 // A record's size: its text, filled out with blanks.
 constexpr size_t RECORD_ROOM = 3 * PATH_SIZE;
 
-// A record that is empty or blank tells of nothing.
-bool tells_nothing(const dos::HeldFile& rec) {
-    const int64_t size = rec.size();
-    if (size == 0) return true;
-    if (size < 0 || size > int64_t(RECORD_ROOM)) return false;
-    const std::string text = rec.content(RECORD_ROOM);
-    return text.find_first_not_of(' ') == std::string::npos;
+// The first line of every record: the work file it was made with.
+std::string identity_of(const dos::HeldFile& file) {
+    char line[96];
+    std::snprintf(line, sizeof line, "DALK work file %s: device %" PRIu64 ", inode %" PRIu64 "\n", TEMP_FILE,
+                  file.dev(), file.ino());
+    return line;
 }
 
-// When a copy-back ends the record is written over with blanks rather than
-// emptied: its space is kept for the next one, not freed and taken again.
+// Where a record's text goes on after that line; 0 when it has none.
+size_t after_identity(const std::string& text) {
+    static const char head[] = "DALK work file ";
+    if (text.compare(0, sizeof head - 1, head) != 0) return 0;
+    const size_t end = text.find('\n');
+    return end == std::string::npos ? 0 : end + 1;
+}
+
+// Whether a record was made with that very file. The two lie in one
+// directory, so its inode tells; the device number is not compared, as it
+// may be another after a restart (after a power cut, when a record matters
+// most).
+bool names_file(const std::string& text, const dos::HeldFile& file) {
+    unsigned long long dev = 0, ino = 0;
+    return after_identity(text) > 0 &&
+           std::sscanf(text.c_str(), "DALK work file %*[^:]: device %llu, inode %llu", &dev, &ino) == 2 &&
+           ino == file.ino();
+}
+
+// A record that is blank after that line (or empty) tells of no copy-back.
+bool tells_nothing(const std::string& text) {
+    return text.size() <= RECORD_ROOM && text.find_first_not_of(' ', after_identity(text)) == std::string::npos;
+}
+
+// The record's whole text: the line of its work file, then told (n bytes),
+// filled out with blanks.
+bool put_record(const char* told, size_t n) {
+    char text[RECORD_ROOM];
+    const std::string id = identity_of(work);
+    const size_t at = std::min(id.size(), RECORD_ROOM);
+    std::memcpy(text, id.data(), at);
+    n = std::min(n, RECORD_ROOM - at);
+    std::memcpy(text + at, told, n);
+    std::memset(text + at + n, ' ', RECORD_ROOM - at - n);
+    return record.write_start(text, RECORD_ROOM) == 0;
+}
+
+// When a copy-back ends the record is written over with blanks after its
+// first line rather than emptied: its space is kept for the next one, not
+// freed and taken again.
 int blank_record() {
-    static const std::string blanks(RECORD_ROOM, ' ');
-    return record.held() ? record.write_start(blanks.data(), RECORD_ROOM) : 0;
+    if (!record.held()) return 0;
+    if (!put_record("", 0)) return -1;
+    copy_back_told = false;
+    return 0;
+}
+
+// A DALKnnnn name of that extension (n from 1 to 9999).
+void numbered_name(char* name, size_t size, int n, const char* ext) {
+    std::snprintf(name, size, "DALK%04d.%s", n, ext);
+}
+
+// The record, made with the work file and named only once it names it:
+// DALK.REC, or where that name is taken (by anything: an entry planted
+// there neither receives the record nor stops the run) the first free
+// DALKnnnn.REC. False with errno set when none can be made.
+bool make_record() {
+    record.let_go();
+    copy_back_told = false;
+    for (int i = 0; i <= 9999; ++i) {
+        char name[16];
+        if (i == 0) std::snprintf(name, sizeof name, "%s", RECORD_FILE);
+        else numbered_name(name, sizeof name, i, "REC");
+        if (record.make(name) == 0 && put_record("", 0) && record.give_name() == 0) return true;
+        const int why = errno;
+        record.remove();
+        errno = why;
+        if (why != EEXIST) return false;
+    }
+    return false;
+}
+
+// The work file and its record: the file made, its record named, then the
+// file named, so that no work file of this program stands without the
+// record that makes it known as one. The name that could not be made, or
+// null.
+const char* make_work_file() {
+    if (work.make(TEMP_FILE) != 0) return TEMP_FILE;
+    const char* failed = !make_record() ? RECORD_FILE : work.give_name() != 0 ? TEMP_FILE : nullptr;
+    if (failed) {
+        const int why = errno;
+        remove_work_file();
+        errno = why;
+    }
+    return failed;
 }
 
 // Most copy-backs end well within one refresh period of the screen, and
@@ -62,7 +143,7 @@ void open_box() {
 // keeps its name, which goes into saved.
 bool keep(dos::HeldFile& file, char* saved, size_t size) {
     for (int i = 1; i <= 9999; ++i) {
-        std::snprintf(saved, size, "DALK%04d.SAV", i);
+        numbered_name(saved, size, i, "SAV");
         if (file.move_to(saved) == 0) return true;
         if (errno != EEXIST) break;
     }
@@ -72,10 +153,12 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
 
 // The file was emptied and is not as it should be: its new content is
 // kept and the first message says where, before the error exit. With a
-// name, the message names the file too.
-[[noreturn]] void keep_new_content(const char* reason, const char* name = nullptr) {
-    char why[sizeof MSG];  // the reason may stand in MSG
-    std::snprintf(why, sizeof why, "%s", reason);
+// name, the message names the file too (else a line on standard error
+// does). reason: the system's error number behind it (errno at the call
+// unless given).
+[[noreturn]] void keep_new_content(const char* what, const char* name = nullptr, int reason = errno) {
+    char why[sizeof MSG];  // the text may stand in MSG
+    std::snprintf(why, sizeof why, "%s", what);
     close_stream(IN);
     close_stream(OUT);
     char saved[16];
@@ -88,7 +171,17 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
     int n = name ? std::snprintf(MSG, sizeof MSG, "%s, new content %s %s: %s", why, how, saved, name)
                  : std::snprintf(MSG, sizeof MSG, "%s, new content %s: %s", why, how, saved);
     if (n < 0) MSG[0] = '\0';
-    fail_after_emptying(MSG);
+    fail_after_emptying(MSG, name ? nullptr : PATH_FILE, reason);
+}
+
+// A failure before the file was emptied: it is as it was, and the record
+// tells of nothing again.
+[[noreturn]] void fail_untouched(const char* text, const char* name, int reason = errno) {
+    close_stream(OUT);
+    close_stream(IN);
+    blank_record();
+    dos::signals::release();
+    fail_on(text, name, reason);
 }
 
 // Putting a file on the disk costs a wait for the disk, some milliseconds
@@ -107,13 +200,10 @@ bool worth_syncing(int64_t bytes) { return bytes >= SYNC_FROM; }
 char carried[SYNC_FROM];
 
 // The record of the rewrite about to begin, on the disk with its name
-// (and the work file's) before the file is emptied. Made once a run, and
-// blanked when a copy-back ends.
+// (and the work file's) before the file is emptied; blanked when a
+// copy-back ends.
 bool write_record(const dos::ffblk& entry, bool sync) {
-    if (!record.held() || !record.named()) {
-        record.let_go();
-        if (record.create(RECORD_FILE) != 0) return false;
-    }
+    if ((!record.held() || !record.named()) && !make_record()) return false;
     char real[PATH_SIZE];
     dos::found_host_path(&entry, real, sizeof real);
     std::string dos_path = PATH_FILE;
@@ -125,14 +215,12 @@ bool write_record(const dos::ffblk& entry, bool sync) {
                           work.name(), dos_path.c_str(), real, READ_STAMP.size,
                           READ_STAMP.mtime_ns / 1000000000, READ_STAMP.mtime_ns % 1000000000);
     if (n < 0) return false;
-    const size_t length = std::min(size_t(n), sizeof text - 1);
-    std::memset(text + length, ' ', sizeof text - length);
-    return record.write_start(text, sizeof text) == 0 && (!sync || record.sync(true) == 0);
+    copy_back_told = true;
+    return put_record(text, std::min(size_t(n), sizeof text - 1)) && (!sync || record.sync(true) == 0);
 }
 
 // The DOS path a record names, or "" when it names none.
-std::string recorded_path(const dos::HeldFile& rec) {
-    const std::string text = rec.content(4 * PATH_SIZE);
+std::string recorded_path(const std::string& text) {
     const char key[] = "\nDOS path: ";
     size_t at = text.find(key);
     if (at == std::string::npos) return "";
@@ -147,16 +235,17 @@ void create_work_file() {
     // stream is closed and cuts it at its end, the last file's bytes past
     // what was written stay, which no copy-back ever reads: the one of this
     // file begins after that close, and the one of the last file ended
-    // before the record of it was emptied.
+    // before the record of it was blanked.
     if (!work.held() || !work.named()) {
-        work.let_go();  // a work file that lost its name is no longer used
-        if (work.create(TEMP_FILE) != 0 && errno == EEXIST) {
+        remove_work_file();  // a work file that lost its name is no longer used
+        const char* failed = make_work_file();
+        if (failed == TEMP_FILE && errno == EEXIST) {
             // Left there since the form was shown: kept, unless a running
             // DALK holds it.
             keep_left_over_work_files();
-            work.create(TEMP_FILE);
+            failed = make_work_file();
         }
-        if (!work.held()) fail_on("Unable to create:", TEMP_FILE);
+        if (failed) fail_on("Unable to create:", failed);
         work.write_through(carried, sizeof carried);
     }
     // With line ends kept it is written as bytes, each record with its own
@@ -176,39 +265,31 @@ void create_work_file() {
 // A new content below SYNC_FROM bytes, most files, is in memory whole
 // before the file is emptied (kept from the writing of the work file, or
 // read from it), written in one call and compared with what the file holds
-// then: the work file is not read again. A longer one is
-// copied inside the system in blocks (copy_file_range), and the file is
-// compared with the work file afterwards.
+// then: the work file is not read again. A longer one is copied in
+// blocks, and the file is compared with the work file afterwards. The file
+// is emptied only as it was read, and written from then on at its end
+// (dos::fempty), so that what another program writes to it meanwhile is
+// never written over but found by the comparison: "Changed during
+// update", its new content kept.
 void copy_file_back(const dos::ffblk& entry) {
     open_box();
     dos::signals::hold();
     OUT = dos::frewrite_found(&entry, "wb", READ_STAMP);
-    if (!OUT) {
-        dos::signals::release();
-        fail_on("Unable to create:", PATH_FILE);
-    }
+    if (!OUT) fail_untouched("Unable to create:", PATH_FILE);
     // The new content as far as it fits: whole when it is shorter than
     // SYNC_FROM, and size is then its size. It mostly is there still, as
     // the work file's stream wrote it; else it is read back.
     long size = work.in_buffer();
     if (size < 0) size = work.read_start(carried, sizeof carried);
-    if (size < 0) {
-        close_stream(OUT);
-        dos::signals::release();
-        fail_on("Unable to read:", TEMP_FILE);
-    }
+    if (size < 0) fail_untouched("Unable to read:", TEMP_FILE);
     const bool sync = worth_syncing(size);
     // A long copy-back waits for the disk: its box is on the terminal first.
     if (sync) kit::screen_show();
     IN = sync ? work.stream("rb") : nullptr;
-    if ((sync && (!IN || work.sync(false) != 0)) || !write_record(entry, sync)) {
-        close_stream(OUT);
-        close_stream(IN);
-        blank_record();
-        dos::signals::release();
-        fail_on("Unable to create:", RECORD_FILE);
-    }
-    if (dos::fempty(OUT) != 0) keep_new_content("Write failed updating file");
+    if ((sync && (!IN || work.sync(false) != 0)) || !write_record(entry, sync))
+        fail_untouched("Unable to create:", RECORD_FILE);
+    // Changed since it was read (or not to be emptied at all): left as it is.
+    if (dos::fempty(OUT) != 0) fail_untouched("Unable to create:", PATH_FILE);
     int same;
     if (!sync) {
         if (dos::fwrite_text(carried, size_t(size), OUT) != 0) keep_new_content("Write failed updating file");
@@ -230,7 +311,7 @@ void copy_file_back(const dos::ffblk& entry) {
     if (same < 0 || (sync && dos::fsync_data(OUT) != 0)) keep_new_content("Write failed updating file");
     close_stream(IN);
     if (close_stream(OUT) == EOF) keep_new_content("Write failed updating file");
-    if (same != 0) keep_new_content("Changed during update", PATH_FILE);
+    if (same != 0) keep_new_content("Changed during update", PATH_FILE, 0);
     blank_record();
     dos::signals::release();
     kit::WCLOSE();
@@ -241,64 +322,133 @@ void remove_work_file() {
     record.remove();
 }
 
-void keep_left_over_work_files() {
-    remove_work_file();
-    dos::HeldFile left_record, left_work;
-    bool recorded = left_record.take_over(RECORD_FILE) == 0;
-    if (recorded && tells_nothing(left_record)) {
-        left_record.remove();  // it tells of nothing
-        recorded = false;
+void let_go_of_work_files() {
+    if (!copy_back_told) {
+        remove_work_file();
+        return;
     }
-    if (left_work.take_over(TEMP_FILE) != 0) {
-        const int why = errno;
-        // Anything but a regular file under the name (a planted link) is
-        // no work file: it goes, as the name must be free. A work file that
-        // a running DALK holds stays as it is.
-        if (why == EACCES || why == ELOOP) dos::unlink(TEMP_FILE);
-        if (!recorded || why == EWOULDBLOCK) return;
-        // The work file of a copy-back that did not end is gone: the user
-        // can only be told which file may be cut short.
-        std::snprintf(MSG, sizeof MSG, "Update may be incomplete: %s", recorded_path(left_record).c_str());
-        left_record.remove();
-    } else if (recorded) {
-        char saved[16];
-        bool kept = keep(left_work, saved, sizeof saved);
-        std::snprintf(MSG, sizeof MSG, "Update may be incomplete, new content %s %s: %s", kept ? "kept in" : "left in",
-                      saved, recorded_path(left_record).c_str());
-        if (kept) left_record.remove();
-    } else {
-        char saved[16];
-        bool kept = keep(left_work, saved, sizeof saved);
-        const char* how = kept ? "kept in" : "left in";
-        std::snprintf(MSG, sizeof MSG, "Left-over work file %s: %s", how, saved);
-    }
-    notes += message_line(MSG);
-    error(MSG);
+    work.let_go();
+    record.let_go();
 }
 
 namespace {
-// DALKnnnn.SAV: a kept new content.
-bool is_kept_name(const char* name) {
-    if (std::strlen(name) != 12 || std::strncmp(name, "DALK", 4) != 0 || std::strcmp(name + 8, ".SAV") != 0)
+// DALKnnnn.<ext>: a kept new content (SAV), a record under a further name
+// (REC).
+bool is_numbered_name(const char* name, const char* ext) {
+    if (std::strlen(name) != 12 || std::strncmp(name, "DALK", 4) != 0 || name[8] != '.' ||
+        std::strcmp(name + 9, ext) != 0)
         return false;
     for (int i = 4; i < 8; ++i)
         if (name[i] < '0' || name[i] > '9') return false;
     return true;
 }
+
+bool is_record_name(const char* name) {
+    return std::strcmp(name, RECORD_FILE) == 0 || is_numbered_name(name, "REC");
+}
+
+// The records in the current directory, by name.
+std::vector<std::string> record_names() {
+    std::vector<std::string> names;
+    dos::ffblk blk;
+    for (int found = dos::findfirst("DALK*.REC", &blk, 0); found == 0; found = dos::findnext(&blk))
+        if (is_record_name(blk.ff_name)) names.emplace_back(blk.ff_name);
+    return names;
+}
+
+// A message box, and a line on standard error at the end.
+void tell(const char* text) {
+    notes += message_line(text);
+    error(text);
+}
+
+// An entry under one of the work files' names that is another user's is
+// neither taken for the user's own nor touched: the user is told so, once
+// a session.
+void tell_of_others(const char* name) {
+    compose_msg("Another user's file left as it is:", name);
+    if (notes.find(message_line(MSG)) == std::string::npos) tell(MSG);
+}
+
+// Takes over a left-over of that name; what it cannot take is told of when
+// it is another user's. 0 when taken; -1 with errno set as by take_over.
+int take_left_over(dos::HeldFile& file, const char* name) {
+    if (file.take_over(name) == 0) return 0;
+    const int why = errno;
+    if (why == EPERM) tell_of_others(name);
+    errno = why;
+    return -1;
+}
 }  // namespace
 
-// The kept new contents are never searched either: a second Replace would
-// change them again.
+// A left-over is this program's when a record names it. Only its record
+// tells whether it is the one whole copy of a file's new content: then it
+// is kept; else (a run that ended, was killed or failed before a copy-back
+// emptied its file) it holds nothing that its file does not, and it goes
+// with its record. A DALK.TMP that no record names may be anybody's: it is
+// kept whatever it holds.
+void keep_left_over_work_files() {
+    remove_work_file();
+    dos::HeldFile left_work;
+    // Anything of the user's but a regular file under the name (a planted
+    // link) is no work file: it goes, as the name must be free. A work file
+    // that a running DALK holds stays as it is.
+    if (take_left_over(left_work, TEMP_FILE) != 0 && errno == EACCES) dos::unlink(TEMP_FILE);
+    for (const std::string& name : record_names()) {
+        dos::HeldFile left_record;
+        if (take_left_over(left_record, name.c_str()) != 0) continue;
+        const std::string text = left_record.content(RECORD_ROOM + 1);
+        const bool its_own = left_work.held() && names_file(text, left_work);
+        if (tells_nothing(text)) {
+            left_record.remove();
+            if (its_own) left_work.remove();
+            continue;
+        }
+        if (its_own) {
+            char saved[16];
+            bool kept = keep(left_work, saved, sizeof saved);
+            left_work.let_go();
+            std::snprintf(MSG, sizeof MSG, "Update may be incomplete, new content %s %s: %s",
+                          kept ? "kept in" : "left in", saved, recorded_path(text).c_str());
+            if (kept) left_record.remove();
+        } else {
+            // The work file of a copy-back that did not end is gone: the
+            // user can only be told which file may be cut short.
+            std::snprintf(MSG, sizeof MSG, "Update may be incomplete: %s", recorded_path(text).c_str());
+            left_record.remove();
+        }
+        tell(MSG);
+    }
+    if (left_work.held()) {
+        char saved[16];
+        bool kept = keep(left_work, saved, sizeof saved);
+        std::snprintf(MSG, sizeof MSG, "Left-over work file %s: %s", kept ? "kept in" : "left in", saved);
+        tell(MSG);
+    }
+}
+
+// A work file or a record that a running DALK holds (this one included) is
+// never searched, wherever the walk meets it: only entries of those names
+// are looked at. In the current directory nothing of those names is, nor a
+// kept new content, which a second Replace would change again.
 bool is_work_file(const dos::ffblk& entry) {
     const char* name = entry.ff_name;
-    if (std::strcmp(name, TEMP_FILE) != 0 && std::strcmp(name, RECORD_FILE) != 0 && !is_kept_name(name))
-        return false;
+    const bool held_kind = std::strcmp(name, TEMP_FILE) == 0 || is_record_name(name);
+    if (!held_kind && !is_numbered_name(name, "SAV")) return false;
+    if (held_kind && dos::held_by_a_program(&entry)) return true;
     dos::ffblk here;
     return dos::findfirst(name, &here, 0) == 0 && here.ff_dev == entry.ff_dev && here.ff_ino == entry.ff_ino;
 }
 
 void print_work_file_notes(std::FILE* to) {
     if (!notes.empty()) std::fputs(notes.c_str(), to);
+}
+
+void reset_work_files() {
+    work.let_go();
+    record.let_go();
+    copy_back_told = false;
+    notes.clear();
 }
 
 }  // namespace dalk

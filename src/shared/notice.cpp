@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/printable.h"
+
 namespace dalk {
 
 namespace {
@@ -24,23 +26,27 @@ size_t unpadded(const char* text) {
 
 void install_notice_hooks(const NoticeHooks& h) { hooks = h; }
 
-bool error(const char* message, const char* subject) {
-    return hooks.message && hooks.message(message, subject);
+bool error(const char* message, const char* subject, int reason) {
+    return hooks.message && hooks.message(message, subject, reason);
 }
 
-std::string message_line(const char* text, const char* subject) {
+std::string message_line(const char* text, const char* subject, int reason) {
     std::string line = "dalk: ";
-    line.append(text, unpadded(text));
+    line += printable({text, unpadded(text)});
     if (subject) {
         line += ": ";
-        line.append(subject, unpadded(subject));
+        line += printable({subject, unpadded(subject)});
+    }
+    if (reason != 0) {
+        line += ": ";
+        line += std::strerror(reason);
     }
     line += '\n';
     return line;
 }
 
-void print_message_line(const char* text, const char* subject) {
-    std::fputs(message_line(text, subject).c_str(), stderr);
+void print_message_line(const char* text, const char* subject, int reason) {
+    std::fputs(message_line(text, subject, reason).c_str(), stderr);
 }
 
 void normal_exit() { end_program(0); }

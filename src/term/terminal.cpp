@@ -135,12 +135,22 @@ private:
         return true;
     }
 
-    // What the terminal sent so far is read first, so that it counts as
-    // typed before this screen (see discard_typed_ahead).
     void send() {
-        if (writer_.unsent() > 0) wait_for_input(0);
+        if (writer_.unsent() > 0) absorb();
         writer_.send();
         flushed_at_ = coarse_ms();
+    }
+
+    // What the terminal sent so far is read before a screen is sent, so
+    // that it counts as typed before it (see discard_typed_ahead). A
+    // hang-up is left to the next look at the keyboard: a screen is also
+    // sent during a copy-back, which must not end half-way.
+    void absorb() {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
+        char buf[512];
+        ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n > 0) decoder_.feed(buf, static_cast<size_t>(n), coarse_ms());
     }
 
     // The next decoded key. Ctrl-Z, which raw mode delivers as a key,

@@ -205,6 +205,52 @@ TEST_F(DosStream, PeekAndSkipTheBufferedBytes) {
     dos::fclose(s);
 }
 
+// A view that its caller keeps stays current while only fskip through it
+// moves the stream, and stops being so at any other read, skip, seek or
+// filling of the buffer; a binary stream sought back over bytes its caller
+// changed in place gives the file's bytes.
+TEST_F(DosStream, AKeptViewIsCurrentUntilTheStreamMovesWithoutIt) {
+    tree.write("in.txt", "one\r\ntwo\r\nthree\r\n");
+    char buf[100];
+    struct Move {
+        const char* what;
+        std::function<void(dos::Stream*)> move;
+    };
+    const Move moves[] = {
+        {"fgets", [&](dos::Stream* s) { dos::fgets(buf, 100, s); }},
+        {"fskip", [](dos::Stream* s) { dos::fskip(s, 1); }},
+        {"fseek", [](dos::Stream* s) { dos::fseek(s, 5); }},
+        {"fread", [&](dos::Stream* s) { dos::fread(buf, 1, 1, s); }},
+    };
+    for (const char* mode : {"r", "rb"}) {
+        for (const Move& m : moves) {
+            SCOPED_TRACE(std::string(mode) + " " + m.what);
+            dos::Stream* s = dos::fopen("IN.TXT", mode);
+            ASSERT_NE(s, nullptr);
+            dos::Buffered view = dos::fpeek(s);
+            EXPECT_TRUE(view.current());
+            view.begin[3] = '\n';  // a reader turns a CR-LF pair into its LF in place
+            dos::fskip(s, view, 5);
+            EXPECT_TRUE(view.current());
+            EXPECT_EQ(view.at, 5);
+            EXPECT_EQ(std::string(view.begin, 5), "two\r\n");
+            m.move(s);
+            EXPECT_FALSE(view.current());
+            dos::fclose(s);
+        }
+        dos::Stream* s = dos::fopen("IN.TXT", mode);
+        ASSERT_NE(s, nullptr);
+        dos::Buffered view = dos::fpeek(s);
+        view.begin[3] = '\n';
+        dos::fskip(s, view, 5);
+        ASSERT_EQ(dos::fseek(s, 0), 0);
+        EXPECT_STREQ(dos::fgets(buf, 100, s), std::string_view(mode) == "rb" ? "one\r\n" : "one\n");
+        dos::fclose(s);
+    }
+    dos::Buffered none{};
+    EXPECT_FALSE(none.current());
+}
+
 TEST_F(DosStream, TextWriting) {
     EXPECT_EQ(write_text("w", "a\nb\n\nc"), "a\r\nb\r\n\r\nc");
     EXPECT_EQ(write_text("w", std::string("x\0y\n", 4)), std::string("x\0y\r\n", 5));

@@ -337,6 +337,149 @@ TEST(RecordReader, SpansAreTheRecordsCopied) {
     }
 }
 
+// Readers that share a stream, with the stream's own reads between them,
+// each taking its turn at random: each gives the records that the stream
+// holds next, the ones its copying read gives in that order, and tells
+// truly which may hold an occurrence, though the others have moved the
+// stream, also past buffers' ends, since its last record.
+TEST(RecordReader, ReadersSharingAStreamGiveTheRecordsItHoldsNext) {
+    test::TempTree tree;
+    std::mt19937 rng(13);
+    std::string bytes;
+    const char* pieces[] = {"x", "yy", "an ab here", "\n", "\n", "\r\n", "\r", "a line of some length"};
+    while (bytes.size() < 300000) bytes += pieces[rng() % std::size(pieces)];
+    tree.write("in.txt", bytes);
+    const dalk::Change change("ab", "");
+    for (int limit : {8, 8000}) {
+        SCOPED_TRACE(limit);
+        const Records copied = copied_records("IN.TXT", limit);
+        dos::Stream* s = dos::fopen("IN.TXT", "r");
+        ASSERT_NE(s, nullptr);
+        std::vector<char> bufs[2] = {std::vector<char>(size_t(limit)), std::vector<char>(size_t(limit))};
+        dalk::RecordReader readers[2] = {{s, bufs[0].data(), limit}, {s, bufs[1].data(), limit}};
+        for (dalk::RecordReader& r : readers) r.search_ahead(change, false);
+        size_t at = 0;  // the next record of the copying read
+        auto holds = [](std::string_view r) { return r.find("ab") != std::string_view::npos; };
+        for (;;) {
+            ASSERT_LE(at, copied.size());
+            dalk::RecordReader& reader = readers[rng() % 2];
+            const char* text;
+            size_t n;
+            switch (rng() % 4) {
+            case 0:  // the stream itself
+                if (int got = dos::fgets_len(bufs[0].data(), limit, s)) {
+                    ASSERT_LT(at, copied.size());
+                    EXPECT_EQ(std::string_view(bufs[0].data(), size_t(got)), copied[at++]);
+                }
+                continue;
+            case 1:
+                if (long k = reader.take_span(true, &text, &n)) {
+                    std::string_view span(text, n);
+                    for (; k > 0; --k) {
+                        const size_t lf = span.find('\n');
+                        ASSERT_LT(at, copied.size());
+                        EXPECT_EQ(span.substr(0, lf + 1), copied[at]);
+                        EXPECT_FALSE(holds(copied[at++]));
+                        span.remove_prefix(lf + 1);
+                    }
+                    EXPECT_TRUE(span.empty());
+                }
+                continue;
+            case 2:
+                for (long k = reader.take_holding(); k > 0; --k) {
+                    ASSERT_LT(at, copied.size());
+                    EXPECT_TRUE(holds(copied[at++]));
+                }
+                continue;
+            }
+            const int got = reader.next(&text);
+            if (got == 0) break;
+            ASSERT_LT(at, copied.size());
+            const std::string_view record(text, size_t(got));
+            EXPECT_EQ(record, copied[at]) << "record " << at;
+            EXPECT_TRUE(reader.may_hold() || !holds(record)) << "record " << at;
+            ++at;
+        }
+        EXPECT_EQ(at, copied.size());
+        EXPECT_EQ(dos::ferror(s), 0);
+        dos::fclose(s);
+    }
+}
+
+// A stream sought back under a reader: the reader gives the records again
+// from there as it gave them the first time, its search ahead looked for
+// anew before the place where it last looked (a record before it holds an
+// occurrence), and in a binary stream whose CR-LF pairs it kept, from the
+// file's bytes rather than the ones it turned into LFs in place.
+TEST(RecordReader, AStreamSoughtBackGivesItsRecordsAgain) {
+    test::TempTree tree;
+    tree.write("in.txt", "x ab\r\nplain\r\nplain too\r\nab at last\r\n");
+    const dalk::Change change("ab", "");
+    for (bool keep_crs : {false, true}) {
+        SCOPED_TRACE(keep_crs);
+        dos::Stream* s = dos::fopen("IN.TXT", keep_crs ? "rb" : "r");
+        ASSERT_NE(s, nullptr);
+        char buf[8000];
+        dalk::RecordReader reader(s, buf, 8000, keep_crs);
+        reader.search_ahead(change, false);
+        // Up to count records, each with what the reader tells of it.
+        auto records = [&](size_t count) {
+            std::vector<std::string> out;
+            const char* text;
+            while (out.size() < count)
+                if (int n = reader.next(&text))
+                    out.push_back(std::string(text, size_t(n)) + (reader.may_hold() ? " may hold" : "") +
+                                  (reader.ended_crlf() ? " crlf" : ""));
+                else
+                    break;
+            return out;
+        };
+        const std::vector<std::string> all = {"x ab\n may hold crlf", "plain\n crlf", "plain too\n crlf",
+                                              "ab at last\n may hold crlf"};
+        // Back from within the buffer, which still holds the records read.
+        EXPECT_EQ(records(3), std::vector<std::string>(all.begin(), all.begin() + 3));
+        ASSERT_EQ(dos::fseek(s, 0), 0);
+        EXPECT_EQ(records(9), all);
+        dos::fclose(s);
+    }
+}
+
+// With CR-LF pairs kept (a binary stream), a record holds at most limit - 1
+// characters, a CR-LF pair that ends it counted as the one LF it is given
+// as: a line of limit - 2 characters and its pair is one record wherever
+// it lies, whole in the buffer or over the buffer's end, its pair too; one
+// copied into the buffer is terminated there.
+TEST(RecordReader, AKeptCrLfPairEndsARecordOfTheLimitWhereverItLies) {
+    test::TempTree tree;
+    const size_t block = 1 << 16;
+    for (int limit : {2, 6, 8000}) {
+        const std::string line = std::string(size_t(limit - 2), 'x') + "\r\n";
+        // Where the line begins: in the first buffer, or so that its pair,
+        // its CR, or its last characters lie in the next one.
+        for (size_t before_end : {block, line.size(), size_t(2), size_t(1), line.size() + 1}) {
+            SCOPED_TRACE(std::to_string(limit) + ", " + std::to_string(before_end) + " bytes before the end");
+            std::string filler(block - before_end, 'f');
+            if (!filler.empty()) filler.back() = '\n';
+            tree.write("in.txt", filler + line + "after\n");
+            dos::Stream* s = dos::fopen("IN.TXT", "rb");
+            ASSERT_NE(s, nullptr);
+            std::vector<char> buf(static_cast<size_t>(limit));
+            dalk::RecordReader reader(s, buf.data(), limit, true);
+            std::vector<std::string> records;
+            const char* text;
+            while (int n = reader.next(&text)) {
+                records.push_back(std::string(text, size_t(n)) + (reader.ended_crlf() ? " crlf" : ""));
+                if (text == buf.data()) {
+                    EXPECT_EQ(text[n], '\0') << "terminated";
+                }
+            }
+            dos::fclose(s);
+            auto it = std::find(records.begin(), records.end(), line.substr(0, line.size() - 2) + "\n crlf");
+            EXPECT_NE(it, records.end()) << ::testing::PrintToString(records);
+        }
+    }
+}
+
 // A search string with a line end is never run ahead: the text mode
 // changes what such a string finds ("o\n" stands in no file's bytes here,
 // but in both records), so every record may hold it.

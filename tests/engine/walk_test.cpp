@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/excluded_names.h"
 #include "engine/walk_state.h"
 #include "support/engine_fixture.h"
 
@@ -104,6 +105,51 @@ TEST_F(Walk, PassesOverTheRunsOwnFiles) {
     EXPECT_EQ(visited(), std::vector<std::string>{"Z.TXT"});
     EXPECT_EQ(CNT_FND, 2);
     EXPECT_EQ(log().rfind("an earlier ABC\n", 0), 0u);  // appended to, never rewritten
+}
+
+// Excluded names are real names, matched as the shell matches a glob,
+// files and directories alike (a trailing '/' for directories only); a
+// directory excluded is not entered. The start itself is always searched.
+TEST_F(Walk, PassesOverTheRealNamesExcluded) {
+    specs({"*.*"});
+    fs::create_directories("A/node_modules/lib");
+    fs::create_directories("A/gen");
+    fs::create_directories("A/sub");
+    for (const char* f : {"A/keep.txt", "A/app.min.js", "A/node_modules/lib/X.TXT", "A/gen/G.TXT", "A/sub/gen",
+                          "A/sub/node_modules"})
+        write_file(f, "ABC\n");
+    std::strcpy(PATH, "A");
+    struct Case {
+        std::vector<std::string> globs;
+        std::vector<std::string> visited;
+    };
+    const std::string APP = "A\\APPMIN~1.JS", GEN = "A\\GEN\\G.TXT", KEEP = "A\\KEEP.TXT",
+                      LIB = "A\\NODE_M~1\\LIB\\X.TXT", SUB_GEN = "A\\SUB\\GEN", SUB_NM = "A\\SUB\\NODE_M~1";
+    const Case cases[] = {
+        {{}, {APP, GEN, KEEP, LIB, SUB_GEN, SUB_NM}},
+        {{"node_modules"}, {APP, GEN, KEEP, SUB_GEN}},
+        {{"node_modules/"}, {APP, GEN, KEEP, SUB_GEN, SUB_NM}},
+        {{"*.min.js", "gen"}, {KEEP, LIB, SUB_NM}},
+        {{"gen/"}, {APP, KEEP, LIB, SUB_GEN, SUB_NM}},
+        {{"[a-k]*"}, {LIB, SUB_NM}},
+        {{"*"}, {}},
+        // Neither another case nor the DOS name is the real name.
+        {{"NODE_MODULES", "NODE_M~1", "APPMIN~1.JS", "*.JS"}, {APP, GEN, KEEP, LIB, SUB_GEN, SUB_NM}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.globs));
+        fs::remove("DALK.LOG");
+        exclude_names(c.globs);
+        run();
+        EXPECT_EQ(visited(), c.visited);
+        EXPECT_EQ(CNT_FND, static_cast<int64_t>(c.visited.size()));
+    }
+    // A start inside an excluded directory is searched all the same.
+    fs::remove("DALK.LOG");
+    exclude_names({"node_modules", "lib"});
+    std::strcpy(PATH, "A\\NODE_M~1\\LIB");
+    run();
+    EXPECT_EQ(visited(), std::vector<std::string>{LIB});
 }
 
 // The walk goes as deep as a path can name: with names of one character,

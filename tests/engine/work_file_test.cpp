@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 
@@ -53,6 +54,14 @@ protected:
         h.display.on_change = [&disk] {
             if (test::row_text(15, 0, 79).find("Updating: A.TXT") != std::string::npos) disk.limit(4096);
         };
+    }
+    // The first line of a record made with the work file, named by device
+    // and inode.
+    static std::string identity(const char* work = "DALK.TMP") {
+        struct stat st;
+        if (stat(work, &st) != 0) return "";
+        return "DALK work file DALK.TMP: device " + std::to_string(st.st_dev) + ", inode " +
+               std::to_string(st.st_ino) + "\n";
     }
     // Lines of which every one changes and grows.
     static std::string lines(const char* text, int n) {
@@ -109,21 +118,29 @@ TEST_F(WorkFile, EachFileReceivesItsOwnContentFromTheReusedWorkFile) {
 
 // The record of each copy-back names its own file, also after a longer
 // one, each filled out with blanks to the same size; blank between two.
+// Its first line names the work file it was made with, throughout.
 TEST_F(WorkFile, TheRecordNamesEachFileInTurn) {
     write_file("A.TXT", lines("ABC and more\n", 800000));  // 10,400,000 bytes
     write_file("B.TXT", lines("ABC and more\n", 100000));  // 1,300,000
-    std::map<std::string, std::string> before, during;      // by the file updated
+    std::map<std::string, std::string> before, during;      // by the file updated, after the first line
+    std::string first_line;
     h.display.on_change = [&] {
         const std::string row = test::row_text(15, 0, 79);
         for (const char* name : {"A.TXT", "B.TXT"})
             if (row.find(std::string("Updating: ") + name) != std::string::npos) {
-                const std::string now = read_file("DALK.REC");
-                (now.find_first_not_of(' ') == std::string::npos ? before : during).emplace(name, now);
+                const std::string id = identity(), now = read_file("DALK.REC");
+                if (now.compare(0, id.size(), id) != 0) {
+                    first_line = now.substr(0, now.find('\n'));
+                    continue;
+                }
+                const std::string text = now.substr(id.size());
+                (text.find_first_not_of(' ') == std::string::npos ? before : during).emplace(name, text);
             }
     };
     run();
     h.display.on_change = nullptr;
     EXPECT_EQ(messages(), std::vector<std::string>{"Operation completed"});
+    EXPECT_EQ(first_line, "") << "a record whose first line does not name the work file";
     const std::string a = during["A.TXT"], b = during["B.TXT"];
     EXPECT_EQ(a.rfind("DALK is rewriting a file; its complete new content is in DALK.TMP.\nDOS path: A.TXT\n", 0), 0u);
     EXPECT_NE(a.find("\nSize: 10400000\n"), std::string::npos);
@@ -152,13 +169,16 @@ TEST_F(WorkFile, APlantedSymbolicLinkIsNotFollowed) {
     fs::remove(victim);
 }
 
+// The file is left as it was, so the work file holds nothing that is not
+// in a file: it goes at the error exit, with its record.
 TEST_F(WorkFile, AReadOnlyFileIsNotRewritten) {
     write_file("A.TXT", "ABC\n");
     chmod("A.TXT", 0444);
     EXPECT_EQ(run_to_exit(), 1);
     EXPECT_EQ(messages(), std::vector<std::string>{"Unable to create: A.TXT       "});
     EXPECT_EQ(read_file("A.TXT"), "ABC\n");
-    EXPECT_EQ(read_file("DALK.TMP"), "XYZ\r\n");  // the new content, kept
+    EXPECT_FALSE(fs::exists("DALK.TMP"));
+    EXPECT_FALSE(fs::exists("DALK.REC"));
 }
 
 // The disk is full while the work file is written (100 KB: a write fails)
@@ -277,70 +297,120 @@ TEST_F(WorkFile, TheCopyBackReadsTheWorkFileItWrote) {
     }
 }
 
-// What the form's start finds under the work file's names: a work file
-// that nobody holds is kept under a free .SAV name and the user told, with
-// the file that may be cut short when a record names one; one that a
-// running DALK holds (its lock taken) stays as it is; nothing is removed
-// when no .SAV name is free.
-TEST_F(WorkFile, LeftOverWorkFilesAreKeptAndTold) {
+// What the form's start finds under the work file's names. A work file
+// that a record names by device and inode ("{id}" below: the first line
+// of a record made with the DALK.TMP laid; "{restart}" the same with
+// another device number, as a restart may give) is this program's: kept under a
+// free .SAV name with the file that may be cut short told when its record
+// tells of a copy-back, removed with a record that tells of none. Any
+// other work file is kept and told. One that a running DALK holds (its
+// lock taken) stays as it is; so does another user's, told as such;
+// nothing is removed when no .SAV name is free.
+TEST_F(WorkFile, LeftOverWorkFilesAreKeptOrRemovedAndTold) {
     const std::string record = "DALK is rewriting a file\nDOS path: C:\\DOCS\\A.TXT\nReal path: docs/a.txt\n";
+    const std::string blanks(180, ' ');
+    using Files = std::vector<std::pair<std::string, std::string>>;  // name, content
     struct Case {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> files;  // laid before
-        bool locked;
+        Files files;  // laid in this order
+        bool locked;  // DALK.TMP and DALK.REC held, as by a running DALK
+        bool others;  // the files laid are another user's
         bool all_names_taken;
-        std::string message;                         // empty: none
-        std::vector<std::pair<std::string, std::string>> after;  // name, content
+        std::vector<std::string> messages;
+        Files after;  // every file left (but the .SAV names taken before)
     };
     const Case cases[] = {
-        {"a left-over work file", {{"DALK.TMP", "new\r\n"}}, false, false,
-         "Left-over work file kept in: DALK0001.SAV", {{"DALK0001.SAV", "new\r\n"}}},
-        {"the user's own dalk.tmp", {{"dalk.tmp", "mine\n"}}, false, false,
-         "Left-over work file kept in: DALK0001.SAV", {{"DALK0001.SAV", "mine\n"}}},
-        {"a copy-back that did not end", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", record}}, false, false,
-         "Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT",
+        {"a work file without a record", {{"DALK.TMP", "new\r\n"}}, false, false, false,
+         {"Left-over work file kept in: DALK0001.SAV"}, {{"DALK0001.SAV", "new\r\n"}}},
+        {"the user's own dalk.tmp", {{"dalk.tmp", "mine\n"}}, false, false, false,
+         {"Left-over work file kept in: DALK0001.SAV"}, {{"DALK0001.SAV", "mine\n"}}},
+        {"a copy-back that did not end", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "{id}" + record}}, false, false,
+         false, {"Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT"},
          {{"DALK0001.SAV", "new\r\n"}}},
-        {"an empty record", {{"DALK.REC", ""}}, false, false, "", {}},
-        {"a record blanked when its copy-back ended", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", std::string(180, ' ')}},
-         false, false, "Left-over work file kept in: DALK0001.SAV", {{"DALK0001.SAV", "new\r\n"}}},
-        {"a record blanked in part", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "    " + record.substr(4)}}, false,
-         false, "Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT",
+        {"a copy-back told under a further name", {{"DALK.TMP", "new\r\n"}, {"DALK0003.REC", "{id}" + record}},
+         false, false, false, {"Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT"},
          {{"DALK0001.SAV", "new\r\n"}}},
-        {"a record whose work file is gone", {{"DALK.REC", record}}, false, false,
-         "Update may be incomplete: C:\\DOCS\\A.TXT", {}},
-        {"held by a running DALK", {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", record}}, true, false, "",
-         {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", record}}},
-        {"no .SAV name free", {{"DALK.TMP", "new\r\n"}}, false, true,
-         "Left-over work file left in: DALK.TMP", {{"DALK.TMP", "new\r\n"}}},
+        {"a run ended outside a copy-back", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "{id}" + blanks}}, false,
+         false, false, {}, {}},
+        {"a copy-back told before a restart that renumbered the device",
+         {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "{restart}" + record}}, false, false, false,
+         {"Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT"},
+         {{"DALK0001.SAV", "new\r\n"}}},
+        {"an empty record", {{"DALK.REC", ""}}, false, false, false, {}, {}},
+        {"a blank record of another work file",
+         {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "DALK work file DALK.TMP: device 1, inode 2\n" + blanks}}, false,
+         false, false, {"Left-over work file kept in: DALK0001.SAV"}, {{"DALK0001.SAV", "new\r\n"}}},
+        {"a record blanked in part", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", "{id}    " + record.substr(4)}}, false,
+         false, false, {"Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT"},
+         {{"DALK0001.SAV", "new\r\n"}}},
+        {"a record that names no work file", {{"DALK.TMP", "new\r\n"}, {"DALK.REC", record}}, false, false, false,
+         {"Update may be incomplete: C:\\DOCS\\A.TXT", "Left-over work file kept in: DALK0001.SAV"},
+         {{"DALK0001.SAV", "new\r\n"}}},
+        {"a record whose work file is gone", {{"DALK.REC", record}}, false, false, false,
+         {"Update may be incomplete: C:\\DOCS\\A.TXT"}, {}},
+        {"held by a running DALK", {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", "{id}" + record}}, true, false, false,
+         {}, {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", "{id}" + record}}},
+        {"another user's", {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", "{id}" + record}}, false, true, false,
+         {"Another user's file left as it is: DALK.TMP", "Another user's file left as it is: DALK.REC"},
+         {{"DALK.TMP", "theirs\r\n"}, {"DALK.REC", "{id}" + record}}},
+        {"no .SAV name free", {{"DALK.TMP", "new\r\n"}}, false, false, true,
+         {"Left-over work file left in: DALK.TMP"}, {{"DALK.TMP", "new\r\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.others && geteuid() != 0) continue;  // only root can give a file away
         const std::string here = fs::current_path();
         const std::string dir = here + "/" + std::to_string(&c - cases);
         fs::create_directory(dir);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         messages().clear();
-        for (const auto& [name, text] : c.files) write_file(name, text);
+        auto with_id = [](std::string text) {
+            if (text.rfind("{id}", 0) == 0) text.replace(0, 4, identity());
+            if (text.rfind("{restart}", 0) == 0) {
+                const std::string id = identity();
+                text.replace(0, 9, "DALK work file DALK.TMP: device 999999" + id.substr(id.find(", inode")));
+            }
+            return text;
+        };
+        for (const auto& [name, text] : c.files) {
+            write_file(name, with_id(text));
+            if (c.others) {
+                ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+            }
+        }
+        Files after;
+        for (const auto& [name, text] : c.after) after.emplace_back(name, with_id(text));
         if (c.all_names_taken)
             for (int i = 1; i <= 9999; ++i) {
                 char name[16];
                 std::snprintf(name, sizeof name, "DALK%04d.SAV", i);
                 write_file(name, "");
             }
-        int holder = -1;
-        if (c.locked) {
-            holder = open("DALK.TMP", O_RDONLY);
-            ASSERT_EQ(flock(holder, LOCK_EX), 0);  // another open file: as another process
-        }
+        std::vector<int> holders;
+        if (c.locked)
+            for (const char* name : {"DALK.TMP", "DALK.REC"}) {
+                holders.push_back(open(name, O_RDONLY));
+                ASSERT_EQ(flock(holders.back(), LOCK_EX), 0);  // another open file: as another process
+            }
         keep_left_over_work_files();
-        if (holder >= 0) close(holder);
-        EXPECT_EQ(messages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
-        for (const auto& [name, text] : c.after) EXPECT_EQ(read_file(name), text) << name;
-        if (!c.locked && !c.all_names_taken) {
-            EXPECT_FALSE(fs::exists("DALK.TMP"));
-            EXPECT_FALSE(fs::exists("DALK.REC"));
-        }
+        for (int holder : holders) close(holder);
+        EXPECT_EQ(messages(), c.messages);
+        Files left;
+        for (const auto& e : fs::directory_iterator("."))
+            if (!c.all_names_taken || !fs::is_empty(e.path()) || e.path().extension() != ".SAV")
+                left.emplace_back(e.path().filename(), read_file(e.path()));
+        std::sort(left.begin(), left.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(left, after);
         ASSERT_EQ(chdir(here.c_str()), 0);
+    }
+    // Told once a session, and on standard error at the end.
+    if (geteuid() == 0) {
+        messages().clear();
+        ASSERT_EQ(chdir(std::to_string(std::size(cases) - 2).c_str()), 0);
+        keep_left_over_work_files();
+        ASSERT_EQ(chdir(".."), 0);
+        EXPECT_EQ(messages(), std::vector<std::string>{});
     }
     char* text = nullptr;
     size_t size = 0;
@@ -349,6 +419,9 @@ TEST_F(WorkFile, LeftOverWorkFilesAreKeptAndTold) {
     std::fclose(notes);
     EXPECT_NE(std::string(text).find("dalk: Update may be incomplete, new content kept in DALK0001.SAV: C:\\DOCS\\A.TXT\n"),
               std::string::npos);
+    if (geteuid() == 0) {
+        EXPECT_NE(std::string(text).find("dalk: Another user's file left as it is: DALK.REC\n"), std::string::npos);
+    }
     std::free(text);
 }
 
@@ -400,7 +473,7 @@ TEST_F(WorkFile, SignalsAreAllowedAgainBeforeAFailedCopyBackSaysSo) {
     for (const Case& c : cases) {
         write_file("A.TXT", lines("ABC\n", 4000));
         shown.clear();
-        install_notice_hooks({[](const char* text, const char*) {
+        install_notice_hooks({[](const char* text, const char*, int) {
                                   sigset_t now;
                                   pthread_sigmask(SIG_BLOCK, nullptr, &now);
                                   shown.emplace_back(text, sigismember(&now, SIGTERM) == 1);

@@ -178,7 +178,7 @@ TEST(HelpFacility, AMissingHelpFileIsReportedAtStartUp) {
     test::Headless screen;
     static std::string shown;
     shown.clear();
-    dalk::install_notice_hooks({[](const char* m, const char*) { shown = m; return false; }, nullptr});
+    dalk::install_notice_hooks({[](const char* m, const char*, int) { shown = m; return false; }, nullptr});
     dalk::find_help_file();
     dalk::install_notice_hooks({});
     EXPECT_EQ(shown, "Unable to open help file");
@@ -344,7 +344,7 @@ TEST(HelpFacility, TheHelpFileIsLookedForBesideTheProgram) {
     ASSERT_TRUE(dos::own_path(own, sizeof own));
     std::string expected = own;
     expected = expected.substr(0, expected.rfind('\\') + 1) + "DALK.HLP";
-    dalk::install_notice_hooks({[](const char*, const char*) { return false; }, nullptr});
+    dalk::install_notice_hooks({[](const char*, const char*, int) { return false; }, nullptr});
     dalk::find_help_file();
     dalk::install_notice_hooks({});
     EXPECT_EQ(dalk::HLPNAME, expected);

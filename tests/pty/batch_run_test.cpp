@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,16 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using pty::PROMPT;
+using test::files_of;
 using test::read_file;
 using test::write_file;
-
-// Every regular file of the tree by its path inside it, with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& tree) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(tree))
-        if (e.is_regular_file()) files[fs::relative(e.path(), tree).string()] = read_file(e.path());
-    return files;
-}
 
 using Tree = test::ScratchDir;
 
@@ -137,7 +130,7 @@ TEST(BatchRun, WritesTheSameAuditTrailAndFilesAsTheSameRunFromTheForm) {
          "one WXYZ\r\nWXYZ two\r\nthree\r\n"},
         {entries(E::SEARCH, {"*.*"}, "ABC", "", true, true, false), false, 0, binary, NOTES},
         {entries(E::REPLACE, {"*.TXT"}, "ABC", "", true, false, true), true, 1,
-         cut + "dalk: Unable to create: SUB\\RO.TXT\n", "one \r\nabc two\r\nthree\r\n"},
+         cut + "dalk: Unable to create: SUB\\RO.TXT: Permission denied\n", "one \r\nabc two\r\nthree\r\n"},
     };
     for (const Case& c : cases) {
         Tree screen("dalk-screen-"), filled("dalk-filled-"), batch("dalk-batch-");
@@ -174,7 +167,7 @@ TEST(BatchRun, ARunThatCannotStartSaysWhyOnStandardErrorWithExitCodeTwo) {
          "dalk: Search string length must be 50 or less\n", false},
         {{"--run", "--subdirs= ", "--spec=*.*", "--search=ABC"},
          "dalk: Include Sub-directories must be 'Y' or 'N'\n", false},
-        {{"--run", "--spec=*.*", "--search=ABC", "--audit=NODIR\\X.LOG"}, "dalk: Unable to create audit: NODIR\\X.LOG\n",
+        {{"--run", "--spec=*.*", "--search=ABC", "--audit=NODIR\\X.LOG"}, "dalk: Unable to create audit: NODIR\\X.LOG: No such file or directory\n",
          false},
         {{"--run", "--path=C:\\NO\\SUCH", "--spec=*.*", "--search=ABC"}, "dalk: 'Path For Files' is invalid\n", true},
     };
@@ -381,4 +374,39 @@ TEST(BatchRun, ThreadsReadingAheadGiveTheSameTrailCountsAndFiles) {
     EXPECT_EQ(threaded.err, alone.err);
     EXPECT_EQ(threaded.out, alone.out);
     EXPECT_TRUE(files_of(four.path()) == files_of(one.path()));
+}
+
+// What a batch run says on standard error carries the system's reason for
+// a failure; output that cannot be written (a pipe that nobody reads) is a
+// failure with exit code 1, not an end by SIGPIPE.
+TEST(BatchRun, FailuresTellTheSystemsReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> lay;
+        bool nobody_reads;
+        int code;
+        std::string err;
+        std::string a;  // A.TXT afterwards
+    };
+    const Case cases[] = {
+        {"a read-only file", [](const fs::path& dir) { chmod((dir / "A.TXT").c_str(), 0444); }, false, 1,
+         "dalk: Unable to create: A.TXT: Permission denied\n", "ABC\n"},
+        {"a directory as the work file", [](const fs::path& dir) { fs::create_directory(dir / "DALK.TMP"); }, false, 1,
+         "dalk: Unable to create: DALK.TMP: File exists\n", "ABC\n"},
+        {"a pipe that nobody reads", [](const fs::path&) {}, true, 1, "dalk: write error: Broken pipe\n",
+         "XYZ\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree("dalk-reason-");
+        write_file(tree.path() / "A.TXT", "ABC\n");
+        c.lay(tree.path());
+        const std::vector<std::string> args = {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ",
+                                               "--action=replace", "--audit="};
+        pty::Finished f =
+            c.nobody_reads ? pty::run_command_unread(args, tree.path()) : pty::run_command(args, tree.path());
+        EXPECT_EQ(f.code, c.code);
+        EXPECT_EQ(f.err, c.err);
+        EXPECT_EQ(read_file(tree.path() / "A.TXT"), c.a);
+    }
 }

@@ -35,7 +35,7 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputWithoutATerminal) {
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("Usage: dalk [OPTION]...\n", 0), 0u) << help.out;
     for (const char* option : {"--path=", "--subdirs=", "--spec=", "--search=", "--search-length=", "--action=",
-                               "--audit=", "--summary", "--new=", "--new-length=", "--case=", "--run",
+                               "--audit=", "--summary", "--new=", "--new-length=", "--case=", "--exclude=", "--run",
                                "--names", "--real"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
@@ -103,14 +103,16 @@ TEST(CommandLine, TheFormWithoutATerminalSaysSoWithExitCodeOne) {
 }
 
 // A listing, the help or a run's counts cut short by a full disk is no
-// success: one line on standard error, exit code 1.
+// success: one line on standard error, exit code 1. (Through the shell,
+// which passes on the environment: DALK_CONFIG empty keeps the tester's
+// own options file out of the run.)
 TEST(CommandLine, OutputThatCannotBeWrittenEndsWithExitCodeOne) {
     test::ScratchDir scratch("dalk-full-");
     const fs::path& base = scratch.path();
     fs::create_directories(base / "tree");
     write_file(base / "tree" / "A.TXT", "ABC\n");
     for (const char* args : {"--version", "--help", "--names", "--real=A.TXT", "--run --spec=*.* --search=ABC"}) {
-        std::string command = "cd '" + (base / "tree").string() + "' && " + DALK_BINARY + " " + args +
+        std::string command = "cd '" + (base / "tree").string() + "' && DALK_CONFIG= " + DALK_BINARY + " " + args +
                               " >/dev/full 2>'" + (base / "err").string() + "'";
         int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args << ": " << status;

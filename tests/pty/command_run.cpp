@@ -18,16 +18,24 @@ struct User {
 };
 
 Finished run(const std::vector<std::string>& args, const std::string& dir,
-             const std::function<void(pid_t)>& while_running, const User* as) {
+             const std::function<void(pid_t)>& while_running, const std::vector<std::string>& env, const User* as,
+             bool nobody_reads = false) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (nobody_reads) {
+        close(out[0]);
+        out[0] = -1;
+    }
     std::string binary = DALK_BINARY;
     std::vector<std::string> copies = args;
     std::vector<char*> argv{binary.data()};
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::string term = "TERM=xterm-256color";
-    char* envp[] = {term.data(), nullptr};
+    std::vector<std::string> variables = {"TERM=xterm-256color"};
+    variables.insert(variables.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -42,7 +50,7 @@ Finished run(const std::vector<std::string>& args, const std::string& dir,
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(argv[0], argv.data(), envp);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -52,7 +60,7 @@ Finished run(const std::vector<std::string>& args, const std::string& dir,
     Finished f{};
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* into[2] = {&f.out, &f.err};
-    int open_fds = 2;
+    int open_fds = nobody_reads ? 1 : 2;
     while (open_fds) {
         if (poll(fds, 2, -1) < 0) continue;
         for (int i = 0; i < 2; ++i) {
@@ -76,13 +84,17 @@ Finished run(const std::vector<std::string>& args, const std::string& dir,
 }  // namespace
 
 Finished run_command(const std::vector<std::string>& args, const std::string& dir,
-                     const std::function<void(pid_t)>& while_running) {
-    return run(args, dir, while_running, nullptr);
+                     const std::function<void(pid_t)>& while_running, const std::vector<std::string>& env) {
+    return run(args, dir, while_running, env, nullptr);
 }
 
 Finished run_command_as(uid_t uid, gid_t gid, const std::vector<std::string>& args, const std::string& dir) {
     const User as{uid, gid};
-    return run(args, dir, {}, &as);
+    return run(args, dir, {}, {}, &as);
+}
+
+Finished run_command_unread(const std::vector<std::string>& args, const std::string& dir) {
+    return run(args, dir, {}, {}, nullptr, true);
 }
 
 }  // namespace pty

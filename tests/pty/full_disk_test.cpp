@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pty/command_run.h"
 #include "pty/form_entry.h"
 #include "pty/pty_harness.h"
 #include "support/host_files.h"
@@ -121,6 +122,20 @@ TEST_F(FullDisk, TheRewriteDoesNotFitAndTheNewContentIsKept) {
     EXPECT_EQ(read_file(disk / "Z.TXT"), z);
     EXPECT_TRUE(read_file(disk / "FILL.DAT") == fill);
     EXPECT_FALSE(fs::exists(disk / "DALK.TMP"));
+}
+
+// The same in a batch run without an audit trail: its line on standard
+// error names the file and the system's reason.
+TEST_F(FullDisk, ABatchRunNamesTheFileWhoseRewriteFailed) {
+    leave_free(m_new.size() + m.size() / 2);
+    pty::Finished f = pty::run_command(
+        {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZXYZ", "--action=replace", "--audit="}, disk);
+    EXPECT_EQ(f.code, 1);
+    EXPECT_EQ(f.err, "dalk: Write failed updating file, new content kept in: DALK0001.SAV: M.TXT: "
+                     "No space left on device\n");
+    EXPECT_TRUE(read_file(disk / "DALK0001.SAV") == m_new);
+    EXPECT_FALSE(fs::exists(disk / "DALK.TMP"));
+    EXPECT_FALSE(fs::exists(disk / "DALK.REC"));
 }
 
 // A file size limit (ulimit -f) is met like a full disk: the write fails,

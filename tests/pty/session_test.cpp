@@ -158,14 +158,16 @@ TEST(Session, AFailedRewriteEndsWithItsMessageOnStandardErrorAfterTheScreenIsCle
     e.audit = "DALK.LOG";
     ASSERT_TRUE(pty::fill_form(p, e));
     ASSERT_TRUE(p.wait_for_text("Unable to create: RO.TXT")) << p.screen().text();
+    EXPECT_EQ(p.screen().text().find("denied"), std::string::npos);  // the box tells no reason
     key(p, "Enter");
     EXPECT_EQ(p.wait_exit(), 1);
     EXPECT_TRUE(p.tty_cooked());
-    // Once, on a cleared screen, in the terminal's cooked mode.
-    const std::string line = "dalk: Unable to create: RO.TXT\r\n";
+    // Once, on a cleared screen, in the terminal's cooked mode, with the
+    // system's reason.
+    const std::string line = "dalk: Unable to create: RO.TXT: Permission denied\r\n";
     std::string tail = p.output().substr(p.output().rfind("\x1b[2J"));
     EXPECT_EQ(tail.find(line), tail.size() - line.size()) << tail;
-    EXPECT_EQ(p.screen().row_text(0).rfind("dalk: Unable to create: RO.TXT ", 0), 0u);
+    EXPECT_EQ(p.screen().row_text(0).rfind("dalk: Unable to create: RO.TXT: Permission denied ", 0), 0u);
     EXPECT_EQ(p.screen().row_text(1).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(read_file(p.dir() + "/RO.TXT"), "ABC\n");
 }

@@ -41,7 +41,7 @@ inline int& stop_answers() {
     static int n = 0;
     return n;
 }
-inline bool record_message(const char* text, const char*) {
+inline bool record_message(const char* text, const char*, int) {
     messages().push_back(text);
     if (stop_answers() == 0) return false;
     --stop_answers();

@@ -88,7 +88,7 @@ struct Exited {
     int code;
 };
 inline std::vector<std::string> messages;
-inline bool record_message(const char* text, const char*) {
+inline bool record_message(const char* text, const char*, int) {
     messages.push_back(text);
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,14 @@ inline std::string read_file(const std::filesystem::path& path) {
 
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every regular file of a tree by its path inside it, with its bytes.
+inline std::map<std::string, std::string> files_of(const std::filesystem::path& tree) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tree))
+        if (e.is_regular_file()) files[std::filesystem::relative(e.path(), tree).string()] = read_file(e.path());
+    return files;
 }
 
 // A new directory of its own in /tmp, named from prefix, removed with

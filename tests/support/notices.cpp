@@ -10,7 +10,7 @@ namespace {
 RecordedNotices* active = nullptr;
 bool box = false;
 
-bool record(const char* text, const char*) {
+bool record(const char* text, const char*, int) {
     if (active) active->messages.emplace_back(text);
     if (box) dalk::message_box(text);
     return false;
