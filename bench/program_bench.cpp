@@ -9,8 +9,13 @@
 // and the program's peak memory (its VmHWM when the run has ended).
 //
 // Each time is the best of three runs, ours and theirs in turn (the machine
-// may be shared); every Replace run, ours and sed's, works on a fresh copy
-// of the tree. Everything runs single-threaded (rg with -j1).
+// may be shared); every Replace run, ours and the tools', works on a fresh
+// copy of the tree. DALK runs with its default threads (the processors it
+// may use, up to 8); beside it rg with its own default threads and with
+// -j1, and for Replace, besides sed -i, grep -rlZF | xargs -0 sed -i and
+// sd (each when installed), in a second table of ratios against the
+// fastest. Pinned to two processors, every program included:
+// taskset -c 0,1 build/bench/program_bench.
 //
 // Usage: program_bench [SHAPE...]   (default: every shape)
 // DALK_BENCH_SCALE=0.1 scales every shape's file count or size (default 1).
@@ -28,6 +33,7 @@
 // In Detail, grep -rnF writing every line it finds with its number (the
 // work of the detail lines, which grep -c does not do) is timed too and
 // given beside grep -rcF.
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +134,7 @@ struct Figures {
     std::string shape;
     size_t files = 0;
     double search = 0, grep = 0, grep_n = 0, rg = 0, replace = 0, sed = 0, search_before = 0, replace_before = 0;
+    double rg_threads = 0, xargs_sed = 0, sd = 0;
     long peak = 0, peak_before = 0;
 };
 
@@ -150,8 +157,8 @@ void keep_audit(const char* shape, const char* run, const Program& program) {
 
 // Measures one shape in the work directory with each program; false when
 // the runs, the counts or the programs' audit trails disagree.
-bool measure(const bench::Shape& shape, double scale, const std::string& work, bool have_rg, bool detail,
-             std::vector<Program>& programs, Figures& f) {
+bool measure(const bench::Shape& shape, double scale, const std::string& work, bool have_rg, bool have_sd,
+             bool detail, std::vector<Program>& programs, Figures& f) {
     const std::string top = shape.name;
     bench::Built built = bench::build(shape, scale, LITERAL);
     f.shape = top;
@@ -162,12 +169,13 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     const std::string grep = std::string("LC_ALL=C grep -rcF ") + LITERAL + " ";
     const std::string grep_n = std::string("LC_ALL=C grep -rnF ") + LITERAL + " ";
     const std::string rg = std::string("rg -j1 -c -F --no-ignore ") + LITERAL + " ";
+    const std::string rg_threads = std::string("rg -c -F --no-ignore ") + LITERAL + " ";
     // Output to a file, not to /dev/null, where grep stops at the first
     // match of each file. Both sides start with the files cached.
     bench::run_shell(grep + top + " > grep.out");
 
     bool ok = true;
-    Best grep_t, grep_n_t, rg_t, sed;
+    Best grep_t, grep_n_t, rg_t, rg_threads_t, sed, xargs_sed, sd;
     for (Program& p : programs) p = Program{p.binary, p.label, {}, {}};
     for (int i = 0; i < 3; ++i) {
         for (Program& p : programs) {
@@ -182,6 +190,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
         grep_t.take(bench::run_shell(grep + top + " > grep.out"));
         if (detail) grep_n_t.take(bench::run_shell(grep_n + top + " > grep-n.out"));
         if (have_rg) rg_t.take(bench::run_shell(rg + top + " > rg.out"));
+        if (have_rg) rg_threads_t.take(bench::run_shell(rg_threads + top + " > rg.out"));
     }
     long grep_lines = bench::grep_total("grep.out");
 
@@ -202,6 +211,15 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
         bench::run_shell("rm -rf SEDS && cp -a " + top + " SEDS");
         sed.take(bench::run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
                                   NEW_TEXT + "/g' {} +"));
+        // Only the files that hold the literal, found by grep.
+        bench::run_shell("rm -rf SEDS && cp -a " + top + " SEDS");
+        xargs_sed.take(bench::run_shell(std::string("LC_ALL=C grep -rlZF ") + LITERAL + " SEDS | xargs -0 sed -i 's/" +
+                                        LITERAL + "/" + NEW_TEXT + "/g'"));
+        if (have_sd) {
+            bench::run_shell("rm -rf SEDS && cp -a " + top + " SEDS");
+            sd.take(bench::run_shell(std::string("LC_ALL=C grep -rlZF ") + LITERAL + " SEDS | xargs -0 sd -s " +
+                                     LITERAL + " " + NEW_TEXT));
+        }
     }
 
     const Program& ours = programs[0];
@@ -223,7 +241,10 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     f.grep = grep_t.seconds;
     f.grep_n = detail ? grep_n_t.seconds : 0;
     f.rg = have_rg ? rg_t.seconds : 0;
+    f.rg_threads = have_rg ? rg_threads_t.seconds : 0;
     f.sed = sed.seconds;
+    f.xargs_sed = xargs_sed.seconds;
+    f.sd = have_sd ? sd.seconds : 0;
     std::printf("  records changed: ours %ld (Search) / %ld (Replace); grep lines %ld; left after Replace %ld\n",
                 ours.searched_changed, ours.replaced, grep_lines, left);
     if (shape.generated && (ours.searched_changed != grep_lines || ours.replaced != grep_lines || left != 0)) {
@@ -266,6 +287,27 @@ void print_table(const std::vector<Figures>& all, bool have_rg, bool detail, boo
     }
 }
 
+// Beside the tools with their own threads: Search against rg with its
+// default threads and with one, Replace against the fastest of sed -i,
+// grep -l | xargs sed -i and sd.
+void print_peers(const std::vector<Figures>& all, bool have_rg, bool have_sd) {
+    std::printf("\n| shape | DALK Search | rg | Search / rg | rg -j1 | Search / rg -j1 | DALK Replace | sed -i | "
+                "grep -l \\| xargs sed -i | sd | Replace / fastest |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const Figures& f : all) {
+        double fastest = std::min(f.sed, f.xargs_sed);
+        if (have_sd) fastest = std::min(fastest, f.sd);
+        std::printf("| %s | %.3f s |", f.shape.c_str(), f.search);
+        if (have_rg)
+            std::printf(" %.3f s | %.2f | %.3f s | %.2f |", f.rg_threads, f.search / f.rg_threads, f.rg, f.search / f.rg);
+        else
+            std::printf(" - | - | - | - |");
+        std::printf(" %.3f s | %.3f s | %.3f s |", f.replace, f.sed, f.xargs_sed);
+        if (have_sd) std::printf(" %.3f s |", f.sd);
+        else std::printf(" - |");
+        std::printf(" %.2f |\n", f.replace / fastest);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,6 +324,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool have_rg = std::system("command -v rg > /dev/null") == 0;
+    const bool have_sd = std::system("command -v sd > /dev/null") == 0;
     const bool detail = std::getenv("DALK_BENCH_SUMMARY") == nullptr;
 
     std::vector<Program> programs{{DALK_BINARY, "", {}, {}}};
@@ -293,19 +336,22 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl.data())) return 1;
     const std::string work = tmpl;
     fs::current_path(work);
-    std::printf("scale %.2f; %ld cores (nproc); the program and the tools single-threaded%s%s\n", scale,
-                sysconf(_SC_NPROCESSORS_ONLN), have_rg ? "" : "; rg not installed",
+    cpu_set_t usable;
+    const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 0;
+    std::printf("scale %.2f; %d cores usable (taskset); DALK and rg with their default threads beside rg -j1%s%s%s\n",
+                scale, cores, have_rg ? "" : "; rg not installed", have_sd ? "" : "; sd not installed",
                 programs.size() > 1 ? "; each run also made by the program before" : "");
 
     bool ok = true;
     std::vector<Figures> all;
     for (const bench::Shape* s : chosen) {
         Figures f;
-        ok = measure(*s, scale, work, have_rg, detail, programs, f) && ok;
+        ok = measure(*s, scale, work, have_rg, have_sd, detail, programs, f) && ok;
         all.push_back(f);
         std::fflush(stdout);
     }
     print_table(all, have_rg, detail, programs.size() > 1);
+    print_peers(all, have_rg, have_sd);
 
     fs::current_path("/");
     fs::remove_all(work);
