@@ -47,10 +47,6 @@ std::vector<Slot> cache;
 constexpr size_t max_tables = 32;
 constexpr size_t max_entries = 400000;
 
-bool same_status(const Table& t, const struct stat& st) {
-    return t.dev == st.st_dev && t.ino == st.st_ino && t.mtime == st.st_mtim &&
-           t.ctime == st.st_ctim;
-}
 
 // Reads every entry name of the directory open at fd (one getdents pass
 // from where its descriptor stands) and gives them their DOS names.
@@ -142,6 +138,11 @@ Table* updated(const std::string& dir) {
 }
 
 }  // namespace
+
+bool same_status(const Table& t, const struct stat& st) {
+    return t.dev == st.st_dev && t.ino == st.st_ino && t.mtime == st.st_mtim &&
+           t.ctime == st.st_ctim;
+}
 
 std::shared_ptr<Table> dir_table(const std::string& dir) {
     struct stat st;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "dos/names.h"
@@ -50,6 +51,8 @@ std::shared_ptr<Table> dir_table(const std::string& dir);
 // table not racy. Neither looks at a path, so neither costs more for a
 // deeper directory.
 std::shared_ptr<Table> read_dir(int fd, bool rewind);
+// Whether a table was read of a directory of that status (as it stands).
+bool same_status(const Table& t, const struct stat& st);
 bool describes(const Table& t, int fd);
 // Keeps a table read through a descriptor in the cache under its host path
 // (when that path is short enough to be used), so that the changes this

@@ -580,6 +580,21 @@ unsigned usable_cores() {
 
 namespace detail {
 
+std::shared_ptr<Table> listed_ahead(int fd) {
+    if (!active) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    std::shared_ptr<Table> table;
+    {
+        std::unique_lock<std::mutex> hold(shared.lock, std::try_to_lock);
+        if (!hold) return nullptr;  // read here rather than wait
+        auto it = shared.dirs.find(DirKey{st.st_dev, st.st_ino});
+        if (it == shared.dirs.end()) return nullptr;
+        table = it->second->table;
+    }
+    return !table->racy && same_status(*table, st) ? table : nullptr;
+}
+
 void recycle_read_buffer(std::unique_ptr<char[]> buffer) {
     if (std::this_thread::get_id() == walk_thread && active) returned.push_back(std::move(buffer));
 }
