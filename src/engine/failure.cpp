@@ -1,5 +1,6 @@
 #include "engine/failure.h"
 
+#include "dos/read_ahead.h"
 #include "engine/work_file.h"
 #include "report/audit.h"
 #include "shared/notice.h"
@@ -17,6 +18,9 @@ namespace {
     // Before the box waits for a key: a program killed then leaves nothing
     // behind that tells of nothing.
     let_go_of_work_files();
+    // The threads reading ahead end before the program does: they read
+    // state that the program's end takes down.
+    dos::read_ahead_end();
     error(text, subject, reason);
     error_exit();
 }
