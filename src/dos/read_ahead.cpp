@@ -66,6 +66,8 @@ struct Entry {
 // A directory whose entries are read ahead. Its descriptor is its own.
 struct Dir {
     std::shared_ptr<detail::Table> table;  // keeps the names
+    // The descriptor: its own, or the walk's search's, which it then keeps.
+    std::shared_ptr<Search> search;
     int fd = -1;
     unsigned long fs_type = 0;
     std::unique_ptr<Entry[]> entries;
@@ -74,7 +76,7 @@ struct Dir {
     size_t passed = 0;           // the walk: it is past the entries before it
     std::atomic<unsigned> busy{0};  // entries a worker is reading or listing
     ~Dir() {
-        if (fd >= 0) close(fd);
+        if (fd >= 0 && !search) close(fd);
     }
 };
 
@@ -126,6 +128,11 @@ DirKey walk_key{};
 
 // The most directories listed ahead (each holds a descriptor).
 constexpr size_t MAX_AHEAD_DIRS = 128;
+// A directory the walk has read itself is read ahead from this many
+// entries on.
+constexpr size_t FEW_ENTRIES = 8;
+// Buffers kept for the workers' next reads (64 KiB each).
+constexpr size_t SPARE_BUFFERS = 32;
 // A worker claims at most this many files of a directory at a time.
 constexpr size_t CLAIMED = 8;
 // The walk hands over buffers and descriptors this many at a time.
@@ -447,18 +454,20 @@ void drop(Dir& dir) {
 }
 
 // The entry named real of dir that the walk is at, the walk's own now,
-// those before it dropped (a sub-directory among them under the lock,
-// which is taken then). Null when it was not read ahead.
+// those before it dropped (a sub-directory among them under the lock: when
+// it is not free, they are dropped at a later call). Null when it was not
+// read ahead.
 Entry* walk_reaches(Dir& dir, const char* real, bool is_dir, std::unique_lock<std::mutex>& hold) {
     size_t k = dir.passed;
     while (k < dir.count && (dir.entries[k].is_dir != is_dir || std::strcmp(dir.entries[k].real, real) != 0)) ++k;
     if (k == dir.count) return nullptr;
-    for (size_t j = dir.passed; j < k; ++j) {
+    size_t j = dir.passed;
+    for (; j < k; ++j) {
         Entry& e = dir.entries[j];
-        if (e.is_dir && !hold) hold.lock();
+        if (e.is_dir && !lock_if_free(hold)) break;
         drop(e);
     }
-    dir.passed = k + 1;
+    dir.passed = j == k ? k + 1 : j;
     return &dir.entries[k];
 }
 
@@ -466,7 +475,7 @@ Entry* walk_reaches(Dir& dir, const char* real, bool is_dir, std::unique_lock<st
 // the workers (buffers no more than they can use).
 void hand_over() {
     for (auto& b : returned)
-        if (shared.buffers.size() < MAX_AHEAD_FILES) shared.buffers.push_back(std::move(b));
+        if (shared.buffers.size() < SPARE_BUFFERS) shared.buffers.push_back(std::move(b));
     returned.clear();
     for (auto& f : returned_reads)
         if (shared.file_reads.size() < MAX_AHEAD_FILES) shared.file_reads.push_back(std::move(f));
@@ -538,7 +547,10 @@ bool reading_ahead() { return active; }
 void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     if (!active || !blk->ff_search) return;
     const Search& s = *blk->ff_search;
-    std::unique_lock<std::mutex> hold(shared.lock);
+    // When the lock is not free the directory is not read ahead: the walk
+    // reads its files itself.
+    std::unique_lock<std::mutex> hold(shared.lock, std::try_to_lock);
+    if (!hold) return;
     // Listed ahead already: the walk takes it as it is.
     Entry* entry = nullptr;
     if (const Search* up = parent ? parent->ff_search.get() : nullptr; up && up->current >= 0)
@@ -556,9 +568,12 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     auto dir = std::make_unique<Dir>();
     dir->table = s.table;
     dir->fs_type = s.fs_type;
-    dir->fd = fcntl(s.dirfd, F_DUPFD_CLOEXEC, 0);
-    if (dir->fd < 0) return wake_if_due(hold);
+    dir->search = blk->ff_search;
+    dir->fd = s.dirfd;
     add_entries(*dir, s.order, s.current >= 0 ? s.next - 1 : s.next);
+    // A directory of a few entries costs the walk more to hand over than
+    // the workers would spare it (a tree of many levels, say).
+    if (dir->count < FEW_ENTRIES) return wake_if_due(hold);
     Dir* made = dir.get();
     if (entry) {
         entry->dir = std::move(dir);
@@ -580,19 +595,17 @@ unsigned usable_cores() {
 
 namespace detail {
 
-std::shared_ptr<Table> listed_ahead(int fd) {
+std::shared_ptr<Table> listed_ahead(int fd, uint64_t dev, uint64_t ino) {
     if (!active) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0) return nullptr;
     std::shared_ptr<Table> table;
     {
         std::unique_lock<std::mutex> hold(shared.lock, std::try_to_lock);
         if (!hold) return nullptr;  // read here rather than wait
-        auto it = shared.dirs.find(DirKey{st.st_dev, st.st_ino});
+        auto it = shared.dirs.find(DirKey{dev_t(dev), ino_t(ino)});
         if (it == shared.dirs.end()) return nullptr;
         table = it->second->table;
     }
-    return !table->racy && same_status(*table, st) ? table : nullptr;
+    return describes(*table, fd) ? table : nullptr;
 }
 
 void recycle_read_buffer(std::unique_ptr<char[]> buffer) {
@@ -612,7 +625,7 @@ Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named) {
     // Mostly the directory of the last file.
     const DirKey key{s->table->dev, s->table->ino};
     if (!walk_dir || walk_key != key) {
-        hold.lock();
+        if (!lock_if_free(hold)) return nullptr;  // the walk opens it itself
         walk_dir = dir_of(*s);
         walk_key = key;
     }

@@ -311,7 +311,7 @@ int findfirst_in(const ffblk* parent, const char* names, ffblk* blk, int attrib)
         if (errno == ENOTDIR || errno == ELOOP) errno = ENOENT;
         return -1;
     }
-    std::shared_ptr<detail::Table> table = detail::listed_ahead(fd.get());
+    std::shared_ptr<detail::Table> table = detail::listed_ahead(fd.get(), parent->ff_dev, parent->ff_ino);
     if (!table) table = detail::read_dir(fd.get(), false);
     if (!table) return -1;
     // As listed, a directory mounted over its name is the one it covers.

@@ -64,10 +64,11 @@ bool lists_own_inodes(unsigned long type);
 bool is_pseudo(unsigned long type);
 bool lists_own_directories(unsigned long type);
 
-// The table of the directory open at fd as the threads that read ahead
-// listed it (dos/read_ahead.h), when it still describes the directory;
-// else null, and the caller reads it. One table then serves both.
-std::shared_ptr<Table> listed_ahead(int fd);
+// The table of the directory open at fd, which its parent lists as the
+// device and inode given, as the threads that read ahead listed it
+// (dos/read_ahead.h), when it still describes the directory; else null,
+// and the caller reads it. One table then serves both.
+std::shared_ptr<Table> listed_ahead(int fd, uint64_t dev, uint64_t ino);
 
 // Whether the file open at fd is mounted over the name it was opened by:
 // its directory then lists the inode it covers, not its own.

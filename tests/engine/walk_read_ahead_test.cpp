@@ -52,7 +52,7 @@ std::string random_text(std::mt19937& rng) {
 void make_tree(const fs::path& dir, std::mt19937& rng, int depth) {
     fs::create_directory(dir);
     std::uniform_int_distribution<int> pick(0, 99);
-    const int files = 3 + pick(rng) % 12;
+    const int files = 8 + pick(rng) % 12;  // enough to be read ahead
     for (int i = 0; i < files; ++i) {
         std::string name = pick(rng) < 50 ? "F" + std::to_string(i) + ".TXT" : "a long file name " + std::to_string(i) + ".txt";
         write_file(dir / name, random_text(rng));
