@@ -102,7 +102,7 @@ struct Shared {
     std::vector<std::thread> workers;
     Wanted wanted = nullptr;
     bool subdirs = false;
-    RecordCount count = nullptr;
+    RecordCount count;
     bool binary = false;
     bool stopping = false;
     unsigned idle = 0;  // workers waiting
@@ -500,7 +500,7 @@ void read_ahead_begin(unsigned workers, Wanted wanted, bool subdirs, RecordCount
     shared.stopping = false;
     shared.wanted = wanted;
     shared.subdirs = subdirs;
-    shared.count = count;
+    shared.count = std::move(count);
     shared.binary = binary;
     walk_thread = std::this_thread::get_id();
     // The workers take no signal: a signal that ends the program is taken
@@ -539,6 +539,7 @@ void read_ahead_end() {
     walk_dir = nullptr;
     wake_due = false;
     shared.bytes = shared.files = shared.counted = 0;
+    shared.count = nullptr;  // it may refer to the run's settings
     shared.over_budget = false;
 }
 

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "dos/dos.h"
 
@@ -40,7 +41,7 @@ constexpr size_t MAX_AHEAD_FILES = 256;
 // asked for): its number of records when none of them may hold an
 // occurrence and the file is taken as text, else -1. Run on the workers:
 // it may only read what does not change during a run.
-using RecordCount = long (*)(Stream* in);
+using RecordCount = std::function<long(Stream* in)>;
 
 // Whether the walk takes an entry: a file it processes, a sub-directory
 // it enters (asked on the workers: it may only read what a run does not

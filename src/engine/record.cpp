@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,24 +49,6 @@ void write_record_end(const char* text, size_t n, bool crlf, bool line = true) {
     }
 }
 
-// The run's search and new strings, prepared once for as long as they stay
-// as they are (a run), not again for every file; and whether a changed
-// record is a line (the new string holds no LF).
-struct Prepared {
-    Change change;
-    bool changed_is_line;
-};
-
-const Prepared& prepared() {
-    static char from[sizeof S_FROM], to[sizeof S_TO];
-    static std::optional<Prepared> made;
-    if (!made || std::strcmp(from, S_FROM) != 0 || std::strcmp(to, S_TO) != 0) {
-        std::memcpy(from, S_FROM, sizeof from);
-        std::memcpy(to, S_TO, sizeof to);
-        made.emplace(Prepared{Change(S_FROM, S_TO), std::strchr(S_TO, '\n') == nullptr});
-    }
-    return *made;
-}
 
 // The record in SVE, zero-terminated, as the binary test takes it; a
 // record read in place is copied there.
@@ -93,14 +74,14 @@ size_t text_length(const RecordReader& reader, const char* record, size_t n) {
 // records before that one: the file's bytes up to where that record began,
 // as they were read (in text mode every CR dropped; no Ctrl-Z stands before
 // a record that was read; with line ends kept, as they are).
-void start_work_file(long upto) {
+void start_work_file(long upto, bool keep_ends) {
     create_work_file();
     static char bytes[1 << 16];
     for (long at = 0; at < upto;) {
         long n = dos::fpread(IN, bytes, std::min(sizeof bytes, size_t(upto - at)), at);
         if (n <= 0) fail_on("Unable to read:", PATH_FILE);
         at += n;
-        write_to_work_file(bytes, KEEP_ENDS ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes),
+        write_to_work_file(bytes, keep_ends ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes),
                            false);
     }
 }
@@ -121,8 +102,9 @@ void note_changed(const char* as_read, size_t read_len, const char* as_changed =
 // Search shows nothing of a changed record (its audit trail takes the
 // record as read, where it lies), so whether the record's text holds the
 // string is all it needs to know: nothing is replaced or copied.
-void search_record(const Change& change, const RecordReader& reader, const char* record, size_t n) {
-    const bool folded = CSE[0] != 'Y';
+void search_record(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
+    const Change& change = run.change;
+    const bool folded = !run.exact;
     auto find = [&](const char* from, const char* end) {
         return folded ? change.find_folded(from, end) : change.find_exact(from, end);
     };
@@ -134,37 +116,37 @@ void search_record(const Change& change, const RecordReader& reader, const char*
 
 // One record of n characters (in SVE, or in place in the stream's buffer):
 // replaced, counted, logged and, in Replace mode, written to the work file.
-void process_record(const Prepared& prepared, const RecordReader& reader, const char* record, size_t n) {
-    const Change& change = prepared.change;
-    const bool crlf = KEEP_ENDS && reader.ended_crlf();
+void process_record(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
+    const Change& change = run.change;
+    const bool crlf = run.keep_ends && reader.ended_crlf();
     // Most records hold no occurrence, and the search run ahead knows it.
     if (!reader.may_hold()) {
         if (OUT) write_record_end(record, n, crlf);
         return;
     }
-    if (SR == SR_SEARCH) {
-        search_record(change, reader, record, n);
+    if (run.action == SR_SEARCH) {
+        search_record(run, reader, record, n);
         return;
     }
-    auto replace = CSE[0] == 'Y' ? chgc : chgi;
+    auto replace = run.exact ? chgc : chgi;
     size_t text_len = n;
     char* end = replace(record, n, change, BFR, reader.holds() ? record + reader.first_hit() : nullptr);
     if (end) {
         text_len = text_length(reader, record, n);
         if (text_len < n) end = replace(record, text_len, change, BFR, nullptr);
     }
-    if (end && SR == SR_REPLACE && !OUT) start_work_file(reader.start());
-    if (end) note_changed(record, text_len, BFR, size_t(end - BFR), prepared.changed_is_line);
+    if (end && run.action == SR_REPLACE && !OUT) start_work_file(reader.start(), run.keep_ends);
+    if (end) note_changed(record, text_len, BFR, size_t(end - BFR), run.changed_is_line);
     if (!OUT) return;  // not Replace, or no change in the file yet
     if (!end) {
         write_record_end(record, n, crlf);
         return;
     }
     if (text_len == n) {
-        write_record_end(BFR, end - BFR, crlf, prepared.changed_is_line);
+        write_record_end(BFR, end - BFR, crlf, run.changed_is_line);
         return;
     }
-    write_to_work_file(BFR, end - BFR, prepared.changed_is_line);
+    write_to_work_file(BFR, end - BFR, run.changed_is_line);
     write_record_end(record + text_len, n - text_len, crlf);
 }
 // The records up to the next one that may hold an occurrence, taken at
@@ -182,7 +164,7 @@ bool take_span(RecordReader& reader) {
 
 // Whether the run is a Search that writes no detail lines: it only counts
 // the records that hold the string.
-bool counts_only() { return SR == SR_SEARCH && !(LOG_OPEN == 1 && SUMMARY == SUMMARY_DETAIL); }
+bool counts_only(const RunSettings& run) { return run.action == SR_SEARCH && !run.detail_lines; }
 
 // In such a run, once the file has a changed record (its name in the audit
 // trail, the run's files changed counted), the records that the search
@@ -207,19 +189,19 @@ namespace {
 // binary file's (ESC as the answer stops the run), or with SKIP_BINARY
 // counted for the run's end instead, as such a file is seldom text. Read
 // as bytes (line ends kept), a file is rewritten whole and never cut.
-int would_be_cut() {
-    if (SR == SR_SEARCH || KEEP_ENDS || CNT_CHG == 0) return 0;
+int would_be_cut(const RunSettings& run) {
+    if (run.action == SR_SEARCH || run.keep_ends || CNT_CHG == 0) return 0;
     const int dropped = dos::ftext_dropped(IN);
     if (dropped < 0) fail_on("Unable to read:", PATH_FILE);
     return dropped;
 }
 
-FileEnd pass_over_as_cut(int dropped) {
+FileEnd pass_over_as_cut(int dropped, bool skip_binary) {
     const char* why = dropped == dos::TEXT_LONE_CR ? "File has a CR without LF and cannot be rewritten"
                                                   : "File has bytes after a Ctrl-Z and cannot be rewritten";
     take_back_file_changed();
     write_audit_passed_over(why, PATH_FILE);
-    if (SKIP_BINARY) {
+    if (skip_binary) {
         count_cut_passed_over();
         return FileEnd::PASSED_OVER;
     }
@@ -263,12 +245,12 @@ bool passes_binary_test(const char* record) {
     return i == BYTES_READ || record[i] == '\n' || record[i] == '\0';
 }
 
-FileEnd check_for_binary() {
+FileEnd check_for_binary(bool skip_binary) {
     if (passes_binary_test(SVE)) return FileEnd::DONE;
     close_stream(IN);
     close_stream(OUT);
     // Passed over without a box when asked, and counted for the run's end.
-    if (SKIP_BINARY) {
+    if (skip_binary) {
         count_binary_passed_over();
         return FileEnd::PASSED_OVER;
     }
@@ -280,12 +262,15 @@ FileEnd check_for_binary() {
 }
 }  // namespace
 
-void prepare_records() { prepared(); }
+RunSettings RunSettings::from_form() {
+    return RunSettings{Change(S_FROM, S_TO), std::strchr(S_TO, '\n') == nullptr, CSE[0] == 'Y', SR, KEEP_ENDS == 1,
+                       SKIP_BINARY != 0, LOG_OPEN == 1 && SUMMARY == SUMMARY_DETAIL};
+}
 
-long count_records_without_occurrence(dos::Stream* in) {
+long count_records_without_occurrence(dos::Stream* in, const RunSettings& run) {
     char record_buf[RECORD_SIZE];
-    RecordReader reader(in, record_buf, BYTES_READ, KEEP_ENDS == 1);
-    reader.search_ahead(prepared().change, CSE[0] != 'Y');
+    RecordReader reader(in, record_buf, BYTES_READ, run.keep_ends);
+    reader.search_ahead(run.change, !run.exact);
     long records = 0;
     for (;;) {
         const char* text;
@@ -308,7 +293,7 @@ long count_records_without_occurrence(dos::Stream* in) {
     }
 }
 
-FileEnd handle_file(dos::ffblk& entry) {
+FileEnd handle_file(dos::ffblk& entry, const RunSettings& run) {
     // With line ends kept the file is read as bytes: CR and Ctrl-Z are
     // ordinary characters of its records. A file that may be rewritten is
     // opened only while its DOS name still stands for it; one that is only
@@ -316,7 +301,7 @@ FileEnd handle_file(dos::ffblk& entry) {
     // before anything is shown of it: the walk leaves a file's status to its
     // opening, which tells its number of names, and a further name of a
     // file already changed is passed over unseen.
-    IN = dos::fopen_found(&entry, KEEP_ENDS ? "rb" : "r", SR == SR_REPLACE);
+    IN = dos::fopen_found(&entry, run.keep_ends ? "rb" : "r", run.action == SR_REPLACE);
     if (passed_over_as_linked(entry)) {
         close_stream(IN);
         return FileEnd::PASSED_OVER;
@@ -342,13 +327,11 @@ FileEnd handle_file(dos::ffblk& entry) {
         if (records > 1) count_records_searched(records - 1);
         return FileEnd::DONE;
     }
-    const Prepared& run = prepared();
-    const Change& change = run.change;
     // Most lines hold no occurrence: the reader finds the few that may once
     // per buffer, and the others are never searched.
-    RecordReader reader(IN, SVE, BYTES_READ, KEEP_ENDS == 1);
-    reader.search_ahead(change, CSE[0] != 'Y');
-    const bool counting_only = counts_only();
+    RecordReader reader(IN, SVE, BYTES_READ, run.keep_ends);
+    reader.search_ahead(run.change, !run.exact);
+    const bool counting_only = counts_only(run);
 
     for (;;) {
         if (escape_pressed()) {
@@ -370,17 +353,17 @@ FileEnd handle_file(dos::ffblk& entry) {
         count_record_searched();
         if (CNT_PRO == 1) {
             record = record_in_sve(record, static_cast<size_t>(n));
-            if (const FileEnd end = check_for_binary(); end != FileEnd::DONE) return end;
+            if (const FileEnd end = check_for_binary(run.skip_binary); end != FileEnd::DONE) return end;
         }
         process_record(run, reader, record, static_cast<size_t>(n));
     }
 
-    const int cut = would_be_cut();
+    const int cut = would_be_cut(run);
     close_stream(IN);
     // Closing writes out what the stream still buffers.
     if (close_stream(OUT) == EOF) fail("Write to new work file failed");
-    if (cut) return pass_over_as_cut(cut);
-    if (SR == SR_REPLACE && CNT_CHG > 0) copy_file_back(entry);
+    if (cut) return pass_over_as_cut(cut, run.skip_binary);
+    if (run.action == SR_REPLACE && CNT_CHG > 0) copy_file_back(entry);
     if (CNT_CHG > 0) note_linked_file(entry);
     return FileEnd::DONE;
 }

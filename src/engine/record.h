@@ -39,6 +39,25 @@ extern char BFR[REPLACED_ROOM];   // the current record after the replacement
 extern int16_t FIRST_FILE;        // 1 until the file's name is in the audit trail
 extern dos::FileStamp READ_STAMP; // the file being processed, as it was opened
 
+// What record processing takes of the form for a run, made once when the
+// run starts (the form's fields stay where they are, its storage): the
+// search and new strings prepared, whether a changed record is a line (the
+// new string holds no LF), whether case is significant, the action,
+// whether files are read as bytes (line ends kept) and binary files passed
+// over without their box, and whether the audit trail takes each changed
+// record. Read only, so the threads that read ahead may read it too.
+struct RunSettings {
+    Change change;
+    bool changed_is_line;
+    bool exact;
+    int16_t action;
+    bool keep_ends;
+    bool skip_binary;
+    bool detail_lines;
+
+    static RunSettings from_form();
+};
+
 // How a file's processing ended: the file was done with (changed or not),
 // passed over (the binary test refused it, the text rules would cut it, a
 // later name of a file already changed), or the user asked to stop the
@@ -49,14 +68,12 @@ enum class FileEnd { DONE, PASSED_OVER, STOP };
 // directory's search); PATH_FILE holds the path of its directory. A
 // failure to open, create, read or write ends the program through the
 // error exit.
-FileEnd handle_file(dos::ffblk& entry);
+FileEnd handle_file(dos::ffblk& entry, const RunSettings& run);
 
-// The run's strings prepared, before files are read ahead on other threads.
-void prepare_records();
-// Asked on those threads of a file read whole: its number of records when
-// none may hold an occurrence and the first passes the binary test (what
-// record processing would then only count), else -1. It reads nothing but
-// the stream and what a run does not change.
-long count_records_without_occurrence(dos::Stream* in);
+// Asked on the threads that read ahead, of a file read whole: its number
+// of records when none may hold an occurrence and the first passes the
+// binary test (what record processing would then only count), else -1.
+// It reads nothing but the stream and the run's settings.
+long count_records_without_occurrence(dos::Stream* in, const RunSettings& run);
 
 }  // namespace dalk

@@ -124,11 +124,11 @@ constexpr unsigned DEFAULT_JOBS_LIMIT = 8;
 // Reading ahead lasts as long as the walk: a run ended by a failure (an
 // exception in the tests) ends it too.
 struct ReadAhead {
-    ReadAhead() {
+    explicit ReadAhead(const RunSettings& run) {
         const unsigned jobs = JOBS > 0 ? unsigned(JOBS) : std::min(dos::usable_cores(), DEFAULT_JOBS_LIMIT);
-        prepare_records();
-        dos::read_ahead_begin(jobs - 1, taken_by_walk, SUBS[0] == 'Y', count_records_without_occurrence,
-                              KEEP_ENDS == 1);
+        dos::read_ahead_begin(
+            jobs - 1, taken_by_walk, SUBS[0] == 'Y',
+            [&run](dos::Stream* in) { return count_records_without_occurrence(in, run); }, run.keep_ends);
     }
     ~ReadAhead() { dos::read_ahead_end(); }
 };
@@ -145,7 +145,9 @@ bool do_it() {
     end_searches();
     forget_linked_files();
     start_run_end();
-    ReadAhead reading_ahead;
+    // The form's values as the run takes them, once.
+    const RunSettings run = RunSettings::from_form();
+    ReadAhead reading_ahead(run);
     BLK = 0;
     std::snprintf(FBLK_PATH[0], sizeof FBLK_PATH[0], "%s", PATH);
     int found = start_level();
@@ -190,7 +192,7 @@ bool do_it() {
             }
         } else if (test_for_inclusion() && !is_own_file(entry) && !excluded(entry)) {
             std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
-            if (handle_file(entry) == FileEnd::STOP) break;
+            if (handle_file(entry, run) == FileEnd::STOP) break;
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
