@@ -190,13 +190,12 @@ void read_file(int dirfd, const char* real, FileRead& file, std::unique_ptr<char
         ++shared.counted;
         return;
     }
-    // Read again for the walk, which searches it.
-    if (lseek(file.fd, 0, SEEK_SET) != 0) {
-        close(file.fd);
-        file.fd = -1;
-        return;
-    }
-    read_reads(file, nullptr);
+    // One that may hold an occurrence the walk opens and reads itself: it
+    // searches a buffer it has just read, in its own cache, faster than
+    // one another thread filled (a tree where most files hold one was
+    // twice as slow), and no memory is held for it meanwhile.
+    close(file.fd);
+    file.fd = -1;
 }
 
 // The entries of a directory that the walk will hand to record processing
@@ -448,8 +447,11 @@ void drop(Entry& entry) {
     retire(entry.dir);
 }
 
+// Every entry, those the walk is past included: a sub-directory it
+// entered is kept until here, and is retired on its own, so that no
+// directory a worker reads in is freed with its parent.
 void drop(Dir& dir) {
-    for (size_t k = dir.passed; k < dir.count; ++k) drop(dir.entries[k]);
+    for (size_t k = 0; k < dir.count; ++k) drop(dir.entries[k]);
     dir.passed = dir.count;
 }
 

@@ -153,3 +153,32 @@ TEST_F(EngineTest, AThreadedRunStoppedLeavesEveryFileWhollyOldOrNew) {
     EXPECT_GE(changed, 99);  // the file stopped in is left as it was
     EXPECT_LT(changed, 320);
 }
+
+// Many levels, each with enough files to be read ahead and a directory
+// beside the one that goes on: the workers list and read level after level
+// while the walk goes down and back up, and directories the walk is done
+// with are dropped while workers may still read below them.
+TEST_F(EngineTest, ADeepTreeGivesTheSameCountsWithThreads) {
+    std::strcpy(PATH, "T");
+    fs::path dir = "T";
+    for (int level = 0; level < 15; ++level) {
+        fs::create_directories(dir / "SIDE");
+        for (int f = 0; f < 9; ++f) {
+            write_file(dir / ("F" + std::to_string(f) + ".TXT"), f % 3 ? "no\n" : "one ABC\n");
+            write_file(dir / "SIDE" / ("S" + std::to_string(f) + ".TXT"), "two\nlines\n");
+        }
+        dir /= "DOWN";
+    }
+    fs::create_directories(dir);
+    JOBS = 1;
+    run();
+    const int64_t files = CNT_FND, records = TOT_PRO, changed = TOT_CHG;
+    EXPECT_EQ(files, 15 * 18);
+    for (int i = 0; i < 5; ++i) {
+        JOBS = 6;
+        run();
+        EXPECT_EQ(CNT_FND, files);
+        EXPECT_EQ(TOT_PRO, records);
+        EXPECT_EQ(TOT_CHG, changed);
+    }
+}
