@@ -7,6 +7,7 @@
 #include "dialogue/exits.h"
 #include "dialogue/main_loop.h"
 #include "dos/process_signals.h"
+#include "engine/run_diff.h"
 #include "kit/keyboard.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -37,8 +38,9 @@ bool message_on_stderr(const char* text, const char* subject) {
     std::exit(code);
 }
 
+// On standard error when the diff takes standard output.
 void print_counts() {
-    std::printf("Files Searched: %ld, Total Files Changed: %ld, Total Records Searched: %ld, "
+    std::fprintf(diff_file() == "-" ? stderr : stdout, "Files Searched: %ld, Total Files Changed: %ld, Total Records Searched: %ld, "
                 "Total Records Changed: %ld\n",
                 static_cast<long>(CNT_FND), static_cast<long>(TOT_FIL), static_cast<long>(TOT_PRO),
                 static_cast<long>(TOT_CHG));
@@ -61,7 +63,7 @@ int batch_run(const Command& command) {
     if (!check_and_run()) return 2;
     print_counts();
     int stopped_by = dos::signals::stop_requested();
-    return stopped_by ? 128 + stopped_by : 0;
+    return stopped_by ? 128 + stopped_by : diff_failed() ? 1 : 0;
 }
 
 }  // namespace dalk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,14 +13,20 @@
 namespace dalk {
 
 struct Command {
-    enum Kind { FORM, RUN, HELP, VERSION, NAMES, REAL } kind = FORM;
+    enum Kind { FORM, RUN, HELP, VERSION, NAMES, REAL, UNDO, RUNS } kind = FORM;
     std::string dos_path;  // the path that NAMES lists and REAL resolves
+    std::string undo_run;  // the run UNDO puts back ("" the last)
     // A value for each form field given on the command line, by field
     // number (index 0 unused), converted and tested as if typed.
     std::array<std::optional<std::string>, FORM_FIELDS + 1> fields;
     std::optional<int> action;   // SR
     std::optional<int> summary;  // SUMMARY
     bool keep_line_ends = false;
+    // The undo journal of Replace runs, and the diff ("-" standard output).
+    bool no_undo = false;
+    std::optional<int64_t> undo_budget;
+    std::optional<int> undo_runs;
+    std::string diff;
 };
 
 // Reads the options. On a usage error (an unknown option, a missing or bad

@@ -1,5 +1,6 @@
 // DALK: a full-screen search-and-replace utility.
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +9,9 @@
 #include "dialogue/dos_listing.h"
 #include "dialogue/exits.h"
 #include "dialogue/main_loop.h"
+#include "dialogue/undo_commands.h"
 #include "dos/process_signals.h"
+#include "engine/run_records.h"
 #include "shared/notice.h"
 #include "term/terminal.h"
 
@@ -22,6 +25,10 @@ int printed(int code) {
     dalk::print_message_line("write error", failed ? std::strerror(why) : nullptr);
     return code == 0 ? 1 : code;
 }
+
+// However a run's program ends: what the diff and the undo journal still
+// have to say.
+void run_records_last_words() { dalk::finish_run_records(stderr); }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,7 +40,11 @@ int main(int argc, char** argv) {
     case dalk::Command::VERSION: dalk::print_version(); return printed(0);
     case dalk::Command::NAMES: return printed(dalk::list_names(command->dos_path.c_str()));
     case dalk::Command::REAL: return printed(dalk::print_real_path(command->dos_path.c_str()));
-    case dalk::Command::RUN: return printed(dalk::batch_run(*command));
+    case dalk::Command::UNDO: return printed(dalk::undo_command(command->undo_run));
+    case dalk::Command::RUNS: return printed(dalk::list_runs());
+    case dalk::Command::RUN:
+        std::atexit(run_records_last_words);
+        return printed(dalk::batch_run(*command));
     case dalk::Command::FORM: break;
     }
     const char* failure = nullptr;
@@ -41,6 +52,7 @@ int main(int argc, char** argv) {
         dalk::print_message_line(failure, errno ? std::strerror(errno) : nullptr);
         return 1;
     }
+    std::atexit(run_records_last_words);
     dalk::install_exits();
     dalk::start_up();
     dalk::fill_in(*command);

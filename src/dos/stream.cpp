@@ -123,6 +123,8 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffe
     return s;
 }
 
+int stream_fd(const Stream* s) { return s ? s->fd : -1; }
+
 FileStamp stamp_of(const struct stat& st) {
     return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
                      int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -387,7 +389,7 @@ long ftell(Stream* s) {
 }
 
 long fpread(Stream* s, char* buf, size_t n, long offset) {
-    if (!s || s->mode.write || offset < 0) {
+    if (!s || offset < 0) {
         errno = EINVAL;
         return -1;
     }

@@ -30,6 +30,10 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st);
 // start (nothing went out before), else to SIZE_MAX.
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffer, size_t size, size_t* held);
 
+// The descriptor a stream reads or writes through (-1 for none), for the
+// file services that act on the file itself.
+int stream_fd(const Stream* s);
+
 // The stamp of a file of that status.
 FileStamp stamp_of(const struct stat& st);
 

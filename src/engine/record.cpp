@@ -14,6 +14,7 @@
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
+#include "engine/run_records.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
 #include "kit/keyboard.h"
@@ -154,9 +155,9 @@ void process_record(const Prepared& prepared, const RecordReader& reader, const 
         text_len = text_length(reader, record, n);
         if (text_len < n) end = replace(record, text_len, change, BFR, nullptr);
     }
-    if (end && SR == SR_REPLACE && !OUT) start_work_file(reader.start());
+    if (end && !OUT && writes_new_content()) start_work_file(reader.start());
     if (end) note_changed(record, text_len, BFR, size_t(end - BFR), prepared.changed_is_line);
-    if (!OUT) return;  // not Replace, or no change in the file yet
+    if (!OUT) return;  // no new content is written, or no change in the file yet
     if (!end) {
         write_record_end(record, n, crlf);
         return;
@@ -245,6 +246,7 @@ void handle_file() {
     // file already changed is passed over unseen.
     IN = dos::fopen_found(&FFBLK[BLK], KEEP_ENDS ? "rb" : "r", SR == SR_REPLACE);
     if (passed_over_as_linked(FFBLK[BLK])) {
+        note_other_name();
         close_stream(IN);
         return;
     }
@@ -286,14 +288,18 @@ void handle_file() {
         if (CNT_PRO == 1) {
             record = record_in_sve(record, static_cast<size_t>(n));
             check_for_binary();
-            if (ERROR_FOUND) return;
+            if (ERROR_FOUND) {
+                note_passed_over("binary");
+                return;
+            }
         }
         process_record(run, reader, record, static_cast<size_t>(n));
     }
 
-    close_stream(IN);
     // Closing writes out what the stream still buffers.
     if (close_stream(OUT) == EOF) fail("Write to new work file failed");
+    if (SR == SR_SIMULATE && CNT_CHG > 0 && writes_new_content()) show_new_content();
+    close_stream(IN);
     if (SR == SR_REPLACE && CNT_CHG > 0) {
         copy_file_back();
     }

@@ -9,6 +9,7 @@
 #include "engine/path_join.h"
 #include "engine/patterns.h"
 #include "engine/record.h"
+#include "engine/run_records.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
 #include "kit/text_ops.h"
@@ -54,10 +55,12 @@ int pass_over_level() {
     return -1;
 }
 
-// The run's own files are never processed: the audit trail being written
-// and the work files in the current directory, recognised by device and
-// inode.
-bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
+// The run's own files are never processed: the audit trail being written,
+// the work files in the current directory, the diff and the undo journal,
+// recognised by device and inode.
+bool is_own_file(const dos::ffblk& entry) {
+    return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry) || is_run_record(entry);
+}
 
 // Ends the searches still in progress at every level (after ESC, or left
 // by a run that ended through the error exit).
@@ -84,6 +87,7 @@ bool do_it() {
         return false;
     }
     write_audit_header();
+    begin_run_records();
     if (found == 0 && dos::on_pseudo_fs(&FFBLK[0])) found = pass_over_level();
 
     for (;;) {
@@ -101,8 +105,9 @@ bool do_it() {
             continue;
         }
         if (entry.ff_attrib & dos::FA_DIREC) {
-            // A sub-directory that would need a 21st level is passed over.
-            if (SUBS[0] == 'Y' && BLK + 1 < LEVELS) {
+            // A sub-directory that would need a 21st level is passed over,
+            // and so is the undo journal's.
+            if (SUBS[0] == 'Y' && BLK + 1 < LEVELS && !is_run_record(entry)) {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_sub_level();
@@ -116,6 +121,7 @@ bool do_it() {
         found = dos::findnext(&FFBLK[BLK]);
     }
     remove_work_file();
+    end_run_records();
     end_run(OPERATION_COMPLETED);
     return true;
 }

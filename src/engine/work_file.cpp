@@ -11,6 +11,7 @@
 #include "dos/process_signals.h"
 #include "engine/failure.h"
 #include "engine/record.h"
+#include "engine/run_records.h"
 #include "engine/walk_state.h"
 #include "kit/screen.h"
 #include "kit/window.h"
@@ -209,6 +210,7 @@ void copy_file_back() {
         dos::signals::release();
         fail_on("Unable to create:", RECORD_FILE);
     }
+    note_rewrite(OUT, carried, size, IN, sync);
     if (dos::fempty(OUT) != 0) keep_new_content("Write failed updating file");
     int same;
     if (!sync) {
@@ -233,8 +235,19 @@ void copy_file_back() {
     if (close_stream(OUT) == EOF) keep_new_content("Write failed updating file");
     if (same != 0) keep_new_content("Changed during update", PATH_FILE);
     blank_record();
+    note_rewritten();
     dos::signals::release();
     kit::WCLOSE();
+}
+
+void show_new_content() {
+    long size = work.in_buffer();
+    if (size < 0) size = work.read_start(carried, sizeof carried);
+    if (size < 0) fail_on("Unable to read:", TEMP_FILE);
+    dos::Stream* whole = worth_syncing(size) ? work.stream("rb") : nullptr;
+    if (worth_syncing(size) && !whole) fail_on("Unable to read:", TEMP_FILE);
+    note_rewrite(IN, carried, size, whole, false);
+    close_stream(whole);
 }
 
 void remove_work_file() {
