@@ -1,4 +1,5 @@
 #include "pty/command_run.h"
+#include "pty/pty_harness.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +12,7 @@
 namespace pty {
 
 Finished run_command(const std::vector<std::string>& args, const std::string& dir,
-                     const std::function<void(pid_t)>& while_running) {
+                     const std::function<void(pid_t)>& while_running, const std::vector<std::string>& extra) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::string binary = DALK_BINARY;
@@ -19,8 +20,12 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
     std::vector<char*> argv{binary.data()};
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::string term = "TERM=xterm-256color";
-    char* envp[] = {term.data(), nullptr};
+    std::vector<std::string> env{"TERM=xterm-256color"};
+    env.insert(env.end(), extra.begin(), extra.end());
+    add_state_home(env);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -34,7 +39,7 @@ Finished run_command(const std::vector<std::string>& args, const std::string& di
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(argv[0], argv.data(), envp);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);

@@ -21,8 +21,11 @@ struct Finished {
 };
 
 // while_running, when given, is called with the program's pid once it has
-// started (to signal it, say); the output is read after it returns.
+// started (to signal it, say); the output is read after it returns. env
+// holds more "NAME=value" entries (XDG_STATE_HOME: the state folder of
+// state_home() unless given).
 Finished run_command(const std::vector<std::string>& args, const std::string& dir = ".",
-                     const std::function<void(pid_t)>& while_running = {});
+                     const std::function<void(pid_t)>& while_running = {},
+                     const std::vector<std::string>& env = {});
 
 }  // namespace pty
