@@ -5,6 +5,7 @@
 // patch gives the tree of the Replace byte for byte, and an undo gives back
 // every file as it was: its bytes, inode, owner, permissions and names.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,10 +113,12 @@ TEST(Undo, EveryShapeComesBackWholeAndTheDiffOfSimulateGivesTheReplace) {
         for (bool keep_ends : {false, true}) {
             SCOPED_TRACE(std::string(shape.name) + (keep_ends ? ", line ends kept" : ""));
             test::ScratchDir scratch("dalk-undo-");
-            const fs::path tree = scratch.path() / "tree", patched = scratch.path() / "patched";
+            const fs::path tree = scratch.path() / "tree", patched = scratch.path() / "patched",
+                           applied = scratch.path() / "applied";
             fs::create_directory(tree);
             shape.lay(tree);
             fs::copy(tree, patched, fs::copy_options::recursive);
+            fs::copy(tree, applied, fs::copy_options::recursive);
             const auto before = pty::snapshot(tree);
 
             const fs::path simulated = scratch.path() / "simulate.diff", replaced = scratch.path() / "replace.diff";
@@ -131,6 +134,12 @@ TEST(Undo, EveryShapeComesBackWholeAndTheDiffOfSimulateGivesTheReplace) {
             const std::string patch = "cd '" + patched.string() + "' && patch -s -p1 < '" + simulated.string() + "'";
             ASSERT_EQ(std::system(patch.c_str()), 0);
             EXPECT_EQ(pty::contents(patched), after) << "patch -p1 with the diff of Simulate";
+            if (std::system("command -v git >/dev/null") == 0) {
+                const std::string git = "cd '" + applied.string() + "' && git apply --whitespace=nowarn '" +
+                                        simulated.string() + "'";
+                ASSERT_EQ(std::system(git.c_str()), 0);
+                EXPECT_EQ(pty::contents(applied), after) << "git apply with the diff of Simulate";
+            }
 
             f = pty::run_command({"--undo"});
             EXPECT_EQ(f.code, 0) << f.out << f.err;
@@ -248,6 +257,48 @@ TEST(Undo, TheBudgetDropsTheOldestRunsAndARunOverItSaysWhatItDoesNotCover) {
     EXPECT_EQ(f.code, 1);
     EXPECT_EQ(read_file(t / "F0.TXT"), std::string(1000, 'x') + " ABC9\n");
     EXPECT_NE(f.err.find("dalk: Not covered by the undo (over the undo budget): " + (t / "F3.TXT").string()),
+              std::string::npos)
+        << f.err;
+}
+
+TEST(Undo, AFullDiskUnderTheJournalChangesEveryFileAndSaysWhichTheUndoDoesNotCover) {
+    test::ScratchDir state("dalk-undo-full-state-"), tree("dalk-undo-full-");
+    if (mount("tmpfs", state.path().c_str(), "tmpfs", 0, "size=48k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{state.path()};
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.path().string()};
+    const fs::path& t = tree.path();
+    std::map<std::string, std::string> originals;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".TXT";
+        originals[name] = lines(700, i);  // some 20 KiB
+        write_file(t / name, originals[name]);
+    }
+    pty::Finished f = pty::run_command({"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace",
+                                        "--audit="},
+                                       t.string(), {}, env);
+    EXPECT_EQ(f.code, 0) << f.err;
+    for (const auto& [name, text] : originals) {
+        std::string expected;
+        for (size_t at = 0; at < text.size();) {
+            const size_t lf = text.find('\n', at);
+            std::string line = text.substr(at, lf - at);
+            for (size_t p; (p = line.find("ABC")) != std::string::npos;) line.replace(p, 3, "XYZ");
+            expected += line + "\r\n";
+            at = lf + 1;
+        }
+        EXPECT_EQ(read_file(t / name), expected) << name << " is changed whatever the journal's disk holds";
+    }
+    const size_t uncovered = f.err.find("dalk: Undo does not cover ");
+    ASSERT_NE(uncovered, std::string::npos) << f.err;
+    EXPECT_NE(f.err.find("Not covered by undo (No space left on device): "), std::string::npos) << f.err;
+    EXPECT_EQ(f.err.find("F0.TXT"), std::string::npos) << "the first fits: " << f.err;
+    f = pty::run_command({"--undo"}, ".", {}, env);
+    EXPECT_EQ(f.code, 1);
+    EXPECT_EQ(read_file(t / "F0.TXT"), originals["F0.TXT"]);
+    EXPECT_NE(f.err.find("Not covered by the undo (No space left on device): " + (t / "F5.TXT").string()),
               std::string::npos)
         << f.err;
 }
