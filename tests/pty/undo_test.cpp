@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "pty/command_run.h"
+#include "pty/form_entry.h"
+#include "pty/pty_harness.h"
 #include "pty/tree_snapshot.h"
 #include "support/host_files.h"
 
@@ -301,4 +303,30 @@ TEST(Undo, AFullDiskUnderTheJournalChangesEveryFileAndSaysWhichTheUndoDoesNotCov
     EXPECT_NE(f.err.find("Not covered by the undo (No space left on device): " + (t / "F5.TXT").string()),
               std::string::npos)
         << f.err;
+}
+
+TEST(Undo, AFormRunTellsInABoxWhichFilesItsUndoDoesNotCoverAndNamesThemAtTheEnd) {
+    test::ScratchDir state("dalk-undo-form-state-");
+    pty::Options o;
+    o.args = {"--undo-budget=10"};
+    o.env = {"XDG_STATE_HOME=" + state.path().string()};
+    pty::Program p(o);
+    write_file(p.dir() + "/A.TXT", "short ABC\n");
+    write_file(p.dir() + "/B.TXT", "a longer line with ABC in it\n");
+    ASSERT_TRUE(pty::wait_for_form(p)) << p.screen().text();
+    ASSERT_TRUE(pty::fill_form(p, pty::replacing("ABC", "XYZ")));
+    ASSERT_TRUE(p.wait_for_text("Undo does not cover: B.TXT")) << p.screen().text();
+    EXPECT_FALSE(p.screen().contains("Operation completed"));
+    p.send_key("Enter");
+    ASSERT_TRUE(p.wait_for_text("Operation completed")) << p.screen().text();
+    p.send_key("Enter");
+    ASSERT_TRUE(pty::wait_for_form(p)) << p.screen().text();
+    p.send_key("ESC");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_NE(p.output().find("dalk: Not covered by undo (over the undo budget): " + p.dir() + "/B.TXT"),
+              std::string::npos);
+    EXPECT_EQ(read_file(p.dir() + "/B.TXT"), "a longer line with XYZ in it\r\n");
+    pty::Finished f = pty::run_command({"--undo"}, ".", {}, o.env);
+    EXPECT_EQ(f.code, 1);
+    EXPECT_EQ(read_file(p.dir() + "/A.TXT"), "short ABC\n");
 }
