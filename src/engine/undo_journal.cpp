@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/journal_index.h"
-#include "engine/walk_state.h"
 #include "engine/record.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"

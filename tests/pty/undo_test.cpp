@@ -330,3 +330,22 @@ TEST(Undo, AFormRunTellsInABoxWhichFilesItsUndoDoesNotCoverAndNamesThemAtTheEnd)
     EXPECT_EQ(f.code, 1);
     EXPECT_EQ(read_file(p.dir() + "/A.TXT"), "short ABC\n");
 }
+
+TEST(Undo, ItsOptionsAreRefusedWhereTheyCannotWork) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--undo", "--search=ABC"}, "dalk: --search cannot be combined with --undo (try 'dalk --help')\n"},
+        {{"--runs", "--run"}, "dalk: --run cannot be combined with --runs (try 'dalk --help')\n"},
+        {{"--diff=-"}, "dalk: --diff=- (standard output) needs --run (try 'dalk --help')\n"},
+        {{"--run", "--undo-budget=2X"}, "dalk: --undo-budget: '2X' is not a size such as 500M or 2G (try 'dalk --help')\n"},
+        {{"--run", "--undo-runs=0"}, "dalk: --undo-runs: '0' is not a number of runs from 1 on (try 'dalk --help')\n"},
+    };
+    for (const Case& c : cases) {
+        pty::Finished f = pty::run_command(c.args);
+        EXPECT_EQ(f.code, 2) << c.err;
+        EXPECT_EQ(f.err, c.err);
+    }
+}
