@@ -203,6 +203,7 @@ int OwnFile::create(const OwnDir& dir, const std::string& name) {
     do fd = ::openat(dir.fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
     fd_ = fd;
+    end_ = fd < 0 ? -1 : 0;
     return fd < 0 ? -1 : 0;
 }
 
@@ -221,13 +222,16 @@ int OwnFile::lock() { return flock(fd_, LOCK_EX | LOCK_NB); }
 
 int64_t OwnFile::size() const {
     struct stat st;
-    return fd_ >= 0 && fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
+    if (end_ < 0 && fd_ >= 0 && fstat(fd_, &st) == 0) end_ = st.st_size;
+    return end_;
 }
 
 int OwnFile::append(const char* bytes, size_t n) {
     const off_t at = off_t(size());
     if (at < 0) return -1;
-    return write_all_at(fd_, bytes, n, at) ? 0 : cut_back(fd_, at);
+    if (!write_all_at(fd_, bytes, n, at)) return cut_back(fd_, at);
+    end_ = at + off_t(n);
+    return 0;
 }
 
 int OwnFile::append_copy(Stream* s, uint64_t n) {
@@ -236,11 +240,14 @@ int OwnFile::append_copy(Stream* s, uint64_t n) {
     if (at < 0 || from < 0) return detail::fail(EBADF);
     // A clone shares the file's blocks until one side is written: when the
     // file is rewritten in place, the clone keeps the old ones.
+    struct stat st;
     if (at == 0 && ioctl(fd_, FICLONE, from) == 0) {
-        if (size() == int64_t(n) || ftruncate(fd_, off_t(n)) == 0) return 0;
+        if (fstat(fd_, &st) != 0 || (st.st_size != off_t(n) && ftruncate(fd_, off_t(n)) != 0)) return cut_back(fd_, at);
+    } else if (!copy_bytes(from, fd_, n, at)) {
         return cut_back(fd_, at);
     }
-    return copy_bytes(from, fd_, n, at) ? 0 : cut_back(fd_, at);
+    end_ = at + off_t(n);
+    return 0;
 }
 
 long OwnFile::read_at(char* buf, size_t n, uint64_t at) const {
@@ -281,6 +288,7 @@ int OwnFile::sync_data() { return fd_ >= 0 ? fdatasync(fd_) : detail::fail(EBADF
 void OwnFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    end_ = -1;
 }
 
 }  // namespace dos

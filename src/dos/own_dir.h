@@ -103,6 +103,9 @@ public:
 
 private:
     int fd_ = -1;
+    // Where it ends: known once asked, and kept up to date by the appends
+    // (a file of the journal has one writer, which holds its lock).
+    mutable int64_t end_ = -1;
 };
 
 }  // namespace dos
