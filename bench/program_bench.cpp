@@ -6,7 +6,7 @@
 // shows; next to grep -rcF, rg (when installed) and sed -i doing the same
 // work on the same files. Replace is also timed without its undo journal
 // (--no-undo), each run with the journal on an empty one (in a state
-// folder beside the trees).
+// folder beside the trees) and a budget that covers every file.
 // Prints per shape the times, the ratios (ours / theirs), the time per file
 // and the program's peak memory (its VmHWM when the run has ended).
 //
@@ -206,7 +206,11 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
             fs::remove_all(fs::path(work) / "STATE");
             fs::remove("DALK.LOG");
             bench::run_shell("rm -rf OURS && cp -a " + top + " OURS");
-            Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE);
+            // A budget that covers every shape (HUGE's originals pass the
+            // default 2 GiB), so that the journal's whole cost is measured.
+            Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE,
+                                &p == &programs[0] ? std::vector<std::string>{"--undo-budget=1T"}
+                                                   : std::vector<std::string>{});
             ok = ok && r.seconds > 0;
             p.replace.take(r.seconds);
             p.replaced = r.changed;

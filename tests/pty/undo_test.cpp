@@ -349,3 +349,31 @@ TEST(Undo, ItsOptionsAreRefusedWhereTheyCannotWork) {
         EXPECT_EQ(f.err, c.err);
     }
 }
+
+TEST(Undo, TheWalkPassesOverTheJournalAndTheDiffInItsTreeAndTheAuditTrailIsAsEver) {
+    test::ScratchDir tree("dalk-undo-inside-"), plain("dalk-undo-plain-");
+    const fs::path& t = tree.path();
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + (t / "STATE").string()};
+    for (const fs::path& root : {t, plain.path()}) {
+        fs::create_directory(root / "SUB");
+        write_file(root / "A.TXT", "ABC one\n");
+        write_file(root / "SUB" / "B.TXT", "two ABC\n");
+    }
+    const std::vector<std::string> replace = {"--run", "--spec=*.*", "--search=ABC", "--new=ABCD", "--action=replace",
+                                              "--audit=DALK.LOG"};
+    std::vector<std::string> with_diff = replace;
+    with_diff.push_back("--diff=" + (t / "SUB" / "CHANGES.DIF").string());
+    for (int run = 0; run < 2; ++run) {
+        pty::Finished f = pty::run_command(with_diff, t.string(), {}, env);
+        ASSERT_EQ(f.code, 0) << f.err;
+        EXPECT_EQ(f.out, "Files Searched: 2, Total Files Changed: 2, Total Records Searched: 2, Total Records Changed: 2\n");
+        std::vector<std::string> without = replace;
+        without.push_back("--no-undo");
+        EXPECT_EQ(pty::run_command(without, plain.path().string()).code, 0);
+    }
+    EXPECT_EQ(read_file(t / "DALK.LOG"), read_file(plain.path() / "DALK.LOG")) << "the same audit trail";
+    EXPECT_NE(read_file(t / "SUB" / "CHANGES.DIF").find("-two ABCD\r\n"), std::string::npos);
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(pty::run_command({"--undo"}, ".", {}, env).code, 0);
+    EXPECT_EQ(read_file(t / "A.TXT"), "ABC one\n");
+    EXPECT_EQ(read_file(t / "SUB" / "B.TXT"), "two ABC\n");
+}
