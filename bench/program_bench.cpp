@@ -4,7 +4,9 @@
 // Search run and a Replace run over each shape of tree (shapes.h), each
 // timed from the key that completes the form until "Operation completed"
 // shows; next to grep -rcF, rg (when installed) and sed -i doing the same
-// work on the same files.
+// work on the same files. Replace is also timed without its undo journal
+// (--no-undo), each run with the journal on an empty one (in a state
+// folder beside the trees) and a budget that covers every file.
 // Prints per shape the times, the ratios (ours / theirs), the time per file
 // and the program's peak memory (its VmHWM when the run has ended).
 //
@@ -86,10 +88,12 @@ struct Run {
 // clock from the completing key until "Operation completed", then the box
 // answered and the program left with ESC.
 Run run_program(const std::string& binary, const std::string& work, const std::string& path,
-                pty::Entries::Action action) {
+                pty::Entries::Action action, const std::vector<std::string>& args = {}) {
     pty::Options options;
     options.cwd = work;
     options.binary = binary;
+    options.args = args;
+    options.env = {"XDG_STATE_HOME=" + work + "/STATE"};
     pty::Program p(options);
     Run run;
     if (!p.wait_for_text("[ESC]=Exit")) return run;
@@ -125,7 +129,7 @@ struct Best {
 struct Program {
     std::string binary;
     const char* label;  // in the audit trails' names: "" or "-before"
-    Best search, replace;
+    Best search, replace, replace_no_undo;
     long peak = 0;
     long searched_changed = -1, replaced = -1;
 };
@@ -133,7 +137,8 @@ struct Program {
 struct Figures {
     std::string shape;
     size_t files = 0;
-    double search = 0, grep = 0, grep_n = 0, rg = 0, replace = 0, sed = 0, search_before = 0, replace_before = 0;
+    double search = 0, grep = 0, grep_n = 0, rg = 0, replace = 0, replace_no_undo = 0, sed = 0, search_before = 0,
+           replace_before = 0;
     double rg_threads = 0, xargs_sed = 0, sd = 0;
     long peak = 0, peak_before = 0;
 };
@@ -176,7 +181,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
 
     bool ok = true;
     Best grep_t, grep_n_t, rg_t, rg_threads_t, sed, xargs_sed, sd;
-    for (Program& p : programs) p = Program{p.binary, p.label, {}, {}};
+    for (Program& p : programs) p = Program{p.binary, p.label, {}, {}, {}};
     for (int i = 0; i < 3; ++i) {
         for (Program& p : programs) {
             fs::remove("DALK.LOG");
@@ -197,9 +202,24 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     long left = 0;
     for (int i = 0; i < 3; ++i) {
         for (Program& p : programs) {
+            // The built program also without its undo journal, whose cost
+            // the ratio of the two tells. Each run with the journal begins
+            // on an empty one.
+            if (&p == &programs[0]) {
+                bench::run_shell("rm -rf OURS && cp -a " + top + " OURS");
+                fs::remove("DALK.LOG");
+                Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE, {"--no-undo"});
+                ok = ok && r.seconds > 0;
+                p.replace_no_undo.take(r.seconds);
+            }
+            fs::remove_all(fs::path(work) / "STATE");
             fs::remove("DALK.LOG");
             bench::run_shell("rm -rf OURS && cp -a " + top + " OURS");
-            Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE);
+            // A budget that covers every shape (HUGE's originals pass the
+            // default 2 GiB), so that the journal's whole cost is measured.
+            Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE,
+                                &p == &programs[0] ? std::vector<std::string>{"--undo-budget=1T"}
+                                                   : std::vector<std::string>{});
             ok = ok && r.seconds > 0;
             p.replace.take(r.seconds);
             p.replaced = r.changed;
@@ -225,6 +245,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     const Program& ours = programs[0];
     f.search = ours.search.seconds;
     f.replace = ours.replace.seconds;
+    f.replace_no_undo = ours.replace_no_undo.seconds;
     f.peak = ours.peak;
     if (programs.size() > 1) {
         const Program& before = programs[1];
@@ -257,12 +278,12 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
 
 void print_table(const std::vector<Figures>& all, bool have_rg, bool detail, bool before) {
     std::printf("\n| shape | files | DALK Search | grep -rcF | %s | Search / grep | %s | grep -rnF | Search / grep -rnF | "
-                "DALK Replace | sed -i | Replace / sed | us per file | peak memory |%s\n",
+                "DALK Replace | sed -i | Replace / sed | Replace --no-undo | journal / none | us per file | peak memory |%s\n",
                 have_rg ? "rg -j1" : "rg", have_rg ? "Search / rg" : "",
                 before ? (have_rg ? " before: Search / grep | before: Search / rg | before: Replace / sed | before: peak |"
                                   : " before: Search / grep | before: Replace / sed | before: peak |")
                        : "");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|%s\n",
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|%s\n",
                 before ? (have_rg ? "---|---|---|---|" : "---|---|---|") : "");
     for (const Figures& f : all) {
         char rg[32] = "", rg_ratio[32] = "", grep_n[32] = "", grep_n_ratio[32] = "";
@@ -274,10 +295,11 @@ void print_table(const std::vector<Figures>& all, bool have_rg, bool detail, boo
             std::snprintf(grep_n, sizeof grep_n, "%.3f s", f.grep_n);
             std::snprintf(grep_n_ratio, sizeof grep_n_ratio, "%.2f", f.search / f.grep_n);
         }
-        std::printf("| %s | %zu | %.3f s | %.3f s | %s | %.2f | %s | %s | %s | %.3f s | %.3f s | %.2f | %.1f | %.1f MB |",
+        std::printf("| %s | %zu | %.3f s | %.3f s | %s | %.2f | %s | %s | %s | %.3f s | %.3f s | %.2f | %.3f s | %.2f | %.1f | "
+                    "%.1f MB |",
                     f.shape.c_str(), f.files, f.search, f.grep, rg, f.search / f.grep, rg_ratio, grep_n, grep_n_ratio,
-                    f.replace, f.sed, f.replace / f.sed, f.search * 1e6 / static_cast<double>(f.files),
-                    f.peak / 1024.0);
+                    f.replace, f.sed, f.replace / f.sed, f.replace_no_undo, f.replace / f.replace_no_undo,
+                    f.search * 1e6 / static_cast<double>(f.files), f.peak / 1024.0);
         if (before) {
             std::printf(" %.2f |", f.search_before / f.grep);
             if (have_rg) std::printf(" %.2f |", f.search_before / f.rg);
@@ -327,9 +349,9 @@ int main(int argc, char** argv) {
     const bool have_sd = std::system("command -v sd > /dev/null") == 0;
     const bool detail = std::getenv("DALK_BENCH_SUMMARY") == nullptr;
 
-    std::vector<Program> programs{{DALK_BINARY, "", {}, {}}};
+    std::vector<Program> programs{{DALK_BINARY, "", {}, {}, {}}};
     if (const char* program = std::getenv("DALK_BENCH_PROGRAM")) programs[0].binary = program;
-    if (const char* before = std::getenv("DALK_BENCH_BEFORE")) programs.push_back({before, "-before", {}, {}});
+    if (const char* before = std::getenv("DALK_BENCH_BEFORE")) programs.push_back({before, "-before", {}, {}, {}});
 
     const char* base = std::getenv("DALK_BENCH_DIR");
     std::string tmpl = std::string(base ? base : "/tmp") + "/dalk-program-bench-XXXXXX";

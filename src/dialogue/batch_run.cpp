@@ -8,6 +8,7 @@
 #include "dialogue/main_loop.h"
 #include "dos/process_signals.h"
 #include "engine/run_end.h"
+#include "engine/run_diff.h"
 #include "kit/keyboard.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -41,10 +42,12 @@ bool message_on_stderr(const char* text, const char* subject, int reason) {
 
 // The panel's counts, and whether the run was stopped before its end
 // (the totals then count what was changed, as ever, and the audit trail's
-// last line names a file that a stop in its middle left as it was).
+// last line names a file that a stop in its middle left as it was); on
+// standard error when the diff takes standard output.
 void print_counts() {
-    std::printf("Files Searched: %ld, Total Files Changed: %ld, Total Records Searched: %ld, "
-                "Total Records Changed: %ld%s\n",
+    std::fprintf(diff_file() == "-" ? stderr : stdout,
+                 "Files Searched: %ld, Total Files Changed: %ld, Total Records Searched: %ld, "
+                 "Total Records Changed: %ld%s\n",
                 static_cast<long>(CNT_FND), static_cast<long>(TOT_FIL), static_cast<long>(TOT_PRO),
                 static_cast<long>(TOT_CHG), run_stopped() ? ", Stopped" : "");
 }
@@ -66,7 +69,7 @@ int batch_run(const Command& command) {
     if (!check_and_run()) return 2;
     print_counts();
     int stopped_by = dos::signals::stop_requested();
-    return stopped_by ? 128 + stopped_by : 0;
+    return stopped_by ? 128 + stopped_by : diff_failed() ? 1 : 0;
 }
 
 }  // namespace dalk

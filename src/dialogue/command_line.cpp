@@ -2,13 +2,19 @@
 
 #include <getopt.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "dialogue/options_file.h"
 #include "engine/excluded_names.h"
+#include "engine/run_diff.h"
+#include "engine/undo_journal.h"
 #include "shared/notice.h"
 #include "shared/run_state.h"
 
@@ -33,13 +39,15 @@ const char* const FIELD_NAMES[FORM_FIELDS + 1] = {
 enum Opt {
     O_HELP = 'h', O_VERSION = 'V',
     O_PATH = 256, O_SUBS, O_SPEC, O_SEARCH, O_SEARCH_LEN, O_ACTION, O_AUDIT, O_SUMMARY,
-    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_EXCLUDE, O_KEEP_ENDS, O_SKIP_BINARY, O_JOBS, O_RUN, O_NAMES, O_REAL
+    O_DETAIL, O_NEW, O_NEW_LEN, O_CASE, O_EXCLUDE, O_KEEP_ENDS, O_SKIP_BINARY, O_JOBS, O_RUN, O_NAMES, O_REAL,
+    O_NO_UNDO, O_UNDO, O_RUNS, O_UNDO_BUDGET, O_UNDO_RUNS, O_DIFF
 };
 bool fills_a_field(int opt) { return opt >= O_PATH && opt <= O_CASE; }
 // The options that say what the program is to do rather than how: an
 // options file holds none of them.
 bool is_command(int opt) {
-    return opt == O_HELP || opt == O_VERSION || opt == O_RUN || opt == O_NAMES || opt == O_REAL;
+    return opt == O_HELP || opt == O_VERSION || opt == O_RUN || opt == O_NAMES || opt == O_REAL || opt == O_UNDO ||
+           opt == O_RUNS;
 }
 
 const option OPTIONS[] = {
@@ -64,6 +72,12 @@ const option OPTIONS[] = {
     {"run", no_argument, nullptr, O_RUN},
     {"names", optional_argument, nullptr, O_NAMES},
     {"real", required_argument, nullptr, O_REAL},
+    {"no-undo", no_argument, nullptr, O_NO_UNDO},
+    {"undo", optional_argument, nullptr, O_UNDO},
+    {"runs", no_argument, nullptr, O_RUNS},
+    {"undo-budget", required_argument, nullptr, O_UNDO_BUDGET},
+    {"undo-runs", required_argument, nullptr, O_UNDO_RUNS},
+    {"diff", required_argument, nullptr, O_DIFF},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -177,12 +191,14 @@ const char* kind_option(Command::Kind kind) {
     case Command::RUN: return "run";
     case Command::NAMES: return "names";
     case Command::REAL: return "real";
+    case Command::UNDO: return "undo";
+    case Command::RUNS: return "runs";
     default: return "";
     }
 }
 
-// --run, --names and --real exclude one another; the error names the two
-// given.
+// --run, --names, --real, --undo and --runs exclude one another; the error
+// names the two given.
 bool set_kind(Command& command, Command::Kind kind) {
     if (command.kind != Command::FORM && command.kind != kind) {
         usage_error("--%s cannot be combined with --%s", kind_option(kind), kind_option(command.kind));
@@ -201,6 +217,39 @@ bool set_dos_path(Command& command, Command::Kind kind, const char* path, bool& 
     }
     given = true;
     command.dos_path = path;
+    return true;
+}
+
+// A size in bytes, with K, M, G or T for KiB, MiB, GiB or TiB; a count
+// of runs from 1 on. False after a usage error.
+bool take_size(const char* option, const char* value, std::optional<int64_t>& size) {
+    static const char UNITS[] = "KMGT";
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(value, &end, 10);
+    int shift = 0;
+    bool ok = end != value && n >= 0 && errno == 0;
+    if (ok && *end) {
+        const char* unit = std::strchr(UNITS, std::toupper(static_cast<unsigned char>(*end)));
+        ok = unit && *unit && end[1] == '\0';
+        shift = ok ? 10 * int(unit - UNITS + 1) : 0;
+    }
+    if (!ok || n > (INT64_MAX >> shift)) {
+        usage_error("--%s: '%s' is not a size such as 500M or 2G", option, value);
+        return false;
+    }
+    size = int64_t(n) << shift;
+    return true;
+}
+
+bool take_count(const char* option, const char* value, std::optional<int>& count) {
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end || n < 1 || n > 100000) {
+        usage_error("--%s: '%s' is not a number of runs from 1 on", option, value);
+        return false;
+    }
+    count = int(n);
     return true;
 }
 
@@ -288,6 +337,15 @@ bool read_options(int argc, char** argv, Reading& r, Source source) {
         case O_REAL:
             ok = set_kind(command, Command::REAL) && set_dos_path(command, Command::REAL, optarg, r.dos_path_given);
             break;
+        case O_NO_UNDO: command.no_undo = true; break;
+        case O_UNDO:
+            ok = set_kind(command, Command::UNDO);
+            if (optarg) command.undo_run = optarg;
+            break;
+        case O_RUNS: ok = set_kind(command, Command::RUNS); break;
+        case O_UNDO_BUDGET: ok = take_size("undo-budget", optarg, command.undo_budget); break;
+        case O_UNDO_RUNS: ok = take_count("undo-runs", optarg, command.undo_runs); break;
+        case O_DIFF: command.diff = optarg; break;
         case ':': usage_error("option '%s' needs a value", argv[optind - 1]); return false;
         default: refused_option(argv[optind - 1], optopt); return false;
         }
@@ -331,6 +389,13 @@ void give_way(Reading& file, const Command& typed) {
     if (typed.fields[F_NEW]) file.command.fields[F_NEW_LEN].reset();
 }
 
+// Standard output is the screen but in a run without one.
+bool diff_fits(const Command& command) {
+    if (command.diff != "-" || command.kind == Command::RUN) return true;
+    usage_error("--diff=- (standard output) needs --run%s", "");
+    return false;
+}
+
 }  // namespace
 
 // The command line is read on its own first: its faults are its own, and
@@ -346,23 +411,25 @@ std::optional<Command> parse_command_line(int argc, char** argv) {
         command.kind = typed.help ? Command::HELP : Command::VERSION;
         return command;
     }
-    const bool listing = command.kind == Command::NAMES || command.kind == Command::REAL;
-    // A listing fills in no form: a field's value would be lost.
-    if (typed.field_option && listing)
+    // A listing or an undo fills in no form: a field's value would be lost.
+    const bool fills_form = command.kind == Command::FORM || command.kind == Command::RUN;
+    if (typed.field_option && !fills_form)
         return usage_error("--%s cannot be combined with --%s", option_name(typed.field_option),
                            kind_option(command.kind));
-    // --names takes its path as an operand, too.
+    // --names takes its path as an operand, too, and --undo its run.
     if (optind < argc && command.kind == Command::NAMES && !typed.dos_path_given)
         command.dos_path = argv[optind++];
+    if (optind < argc && command.kind == Command::UNDO && command.undo_run.empty()) command.undo_run = argv[optind++];
     if (optind < argc) return usage_error("unexpected argument '%s'", argv[optind]);
-    if (listing) return command;
+    if (!diff_fits(command)) return std::nullopt;
+    if (!fills_form) return command;
 
     Reading r;
     if (!take_options_file(argv[0], r)) return std::nullopt;
     give_way(r, command);
     if (!read_options(argc, argv, r, Source::COMMAND_LINE) ||
         !follow_length(r.command, F_SEARCH, F_SEARCH_LEN, "search") ||
-        !follow_length(r.command, F_NEW, F_NEW_LEN, "new"))
+        !follow_length(r.command, F_NEW, F_NEW_LEN, "new") || !diff_fits(r.command))
         return std::nullopt;
     return r.command;
 }
@@ -372,6 +439,12 @@ void fill_in(const Command& command) {
     SKIP_BINARY = command.skip_binary ? 1 : 0;
     JOBS = static_cast<int16_t>(command.jobs);
     exclude_names(command.excludes);
+    UndoSettings undo;
+    undo.on = !command.no_undo;
+    undo.budget = command.undo_budget.value_or(undo.budget);
+    undo.runs = command.undo_runs.value_or(undo.runs);
+    set_undo_settings(undo);
+    set_diff_file(command.diff);
     if (command.action) {
         SR = static_cast<int16_t>(*command.action);
         std::snprintf(ACTION, sizeof ACTION, "%s", sr_text[SR]);
@@ -397,6 +470,8 @@ void print_usage() {
         "  or:  dalk --run OPTION...\n"
         "  or:  dalk --names [DOSPATH]\n"
         "  or:  dalk --real DOSPATH\n"
+        "  or:  dalk --undo[=RUN]\n"
+        "  or:  dalk --runs\n"
         "Search and replace text in a tree of files, in a full-screen form.\n"
         "\n"
         "Without options DALK shows its form empty. The options below fill in the\n"
@@ -431,6 +506,14 @@ void print_usage() {
         "                         the processors DALK may run on, up to 8); the\n"
         "                         results are the same with any N\n"
         "\n"
+        "  --diff=FILE            Simulate and Replace write a unified diff of every\n"
+        "                         file as Replace writes it to FILE ('-': standard\n"
+        "                         output, with --run); patch -p1 applies it\n"
+        "  --no-undo              Replace keeps no undo journal for this run\n"
+        "  --undo-budget=SIZE     the undo journal keeps at most SIZE bytes of\n"
+        "                         originals (K, M, G, T; default 2G)\n"
+        "  --undo-runs=N          ... and the last N runs (default 20)\n"
+        "\n"
         "  --run                  one run with these values, without a screen: the\n"
         "                         form's messages on standard error, the counts on\n"
         "                         standard output\n"
@@ -439,6 +522,9 @@ void print_usage() {
         "  --real=DOSPATH         print the real path of a DOS path\n"
         "                         (both read DOSPATH as Path For Files does: C:\n"
         "                         is the root /; no field option goes with them)\n"
+        "  --undo[=RUN]           put back the files of the last Replace run (or\n"
+        "                         of RUN): each one still as the run left it\n"
+        "  --runs                 list the runs the undo journal keeps\n"
         "  -h, --help             show this help and exit\n"
         "  -V, --version          show the version and exit\n"
         "\n"
@@ -448,6 +534,8 @@ void print_usage() {
         "~/.config/dalk/options, for the form and --run. The command line's\n"
         "options come after them: its values win, its --spec replace the file's,\n"
         "its --exclude add to them.\n"
+        "Every Replace keeps the originals of the files it rewrites in the undo\n"
+        "journal, $XDG_STATE_HOME/dalk (by default ~/.local/state/dalk).\n"
         "\n"
         "Exit status: 0 done; 1 a file could not be opened, created, read or\n"
         "written, no terminal, or standard output could not be written; 2 a bad\n"

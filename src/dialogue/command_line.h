@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@
 namespace dalk {
 
 struct Command {
-    enum Kind { FORM, RUN, HELP, VERSION, NAMES, REAL } kind = FORM;
+    enum Kind { FORM, RUN, HELP, VERSION, NAMES, REAL, UNDO, RUNS } kind = FORM;
     std::string dos_path;  // the path that NAMES lists and REAL resolves
+    std::string undo_run;  // the run UNDO puts back ("" the last)
     // A value for each form field given on the command line, by field
     // number (index 0 unused), converted and tested as if typed.
     std::array<std::optional<std::string>, FORM_FIELDS + 1> fields;
@@ -24,6 +26,11 @@ struct Command {
     bool skip_binary = false;
     int jobs = 0;  // JOBS: 0 for the usable processors, up to 8
     std::vector<std::string> excludes;  // globs of real names the walk passes over
+    // The undo journal of Replace runs, and the diff ("-" standard output).
+    bool no_undo = false;
+    std::optional<int64_t> undo_budget;
+    std::optional<int> undo_runs;
+    std::string diff;
 };
 
 // Reads the options: those of the options file (see options_file.h) first,

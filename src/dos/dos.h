@@ -203,9 +203,11 @@ int ferror(Stream* s);
 constexpr int TEXT_LONE_CR = 1;
 constexpr int TEXT_AFTER_CTRL_Z = 2;
 int ftext_dropped(Stream* s);
-// Up to n bytes of a read stream's file from offset, as the file holds
-// them (no text mode), whatever the stream has read or buffered: its
-// position stays. The number read (less only at the file's end), or -1.
+// Up to n bytes of a stream's file from offset, as the file holds them (no
+// text mode), whatever the stream has read or buffered: its position
+// stays. A stream of frewrite reads its file as it stands, without what it
+// buffers; one that only writes cannot read (-1). The number read (less
+// only at the file's end), or -1.
 long fpread(Stream* s, char* buf, size_t n, long offset);
 // Byte position in the file (meant for binary streams); fseek goes to an
 // absolute position: 0, or -1.
@@ -252,6 +254,17 @@ Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stam
 // created: ENOENT when nothing is there, EBUSY when another file or a
 // changed one is, EACCES as for "w".
 Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp);
+// Opens for rewriting in place ("wb"), as frewrite does, the file at an
+// absolute host path, only when it is the file of that device and inode:
+// no symbolic link followed anywhere in the path, a regular file with a
+// write permission bit; its size and time may be anything. Not emptied
+// yet, and readable (fpread). Otherwise null with errno set: ENOENT when
+// nothing is there, EBUSY when another file is, EACCES as for "w".
+Stream* frewrite_host(const char* path, uint64_t dev, uint64_t ino);
+// A binary write stream to a host path, created (0666 less the umask) or
+// emptied, never through a symbolic link as its last component; "-" is
+// standard output. Null with errno set.
+Stream* fcreate_host(const char* path);
 // Empties a stream's file, to be written from its start, only while it is
 // as it was when the stream was opened (what another program wrote to it
 // since is never thrown away): 0, or -1 with errno set (EBUSY when it has

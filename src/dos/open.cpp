@@ -4,6 +4,7 @@
 // symbolic links never, and a file without write permission is never opened
 // for writing, whoever runs the program.
 #include <cerrno>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,6 +164,27 @@ Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stam
     return open_stream(mode, rewriting, [&](const detail::Mode& m, struct stat& st) {
         return open_found(blk, m, &stamp, true, st);
     });
+}
+
+Stream* frewrite_host(const char* path, uint64_t dev, uint64_t ino) {
+    return open_stream("wb", rewriting, [&](const detail::Mode& m, struct stat& st) {
+        detail::HostFd fd(detail::open_no_links(path, O_RDWR | O_NONBLOCK));
+        if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
+        if (uint64_t(st.st_dev) != dev || uint64_t(st.st_ino) != ino) return detail::fail(EBUSY);
+        const FileStamp as_it_is = detail::stamp_of(st);  // a rewrite: not emptied
+        return prepare(fd, m, &as_it_is, st, true);
+    });
+}
+
+Stream* fcreate_host(const char* path) {
+    detail::Mode m;
+    detail::parse_mode("wb", m);
+    const bool out = std::string_view(path) == "-";
+    detail::HostFd fd(out ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                          : ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    struct stat st;
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return nullptr;
+    return detail::make_stream(fd.release(), m, st);
 }
 
 int _dos_open(const char* path, unsigned mode, int* handle) {

@@ -142,6 +142,8 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffe
     return s;
 }
 
+int stream_fd(const Stream* s) { return s ? s->fd : -1; }
+
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead) {
     Stream* s = make_stream(fd, mode, st);
     s->ahead = std::move(ahead);
@@ -504,7 +506,7 @@ long ftell(Stream* s) {
 }
 
 long fpread(Stream* s, char* buf, size_t n, long offset) {
-    if (!s || s->mode.write || offset < 0) {
+    if (!s || offset < 0) {
         errno = EINVAL;
         return -1;
     }

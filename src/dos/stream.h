@@ -33,6 +33,10 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st);
 // start (nothing went out before), else to SIZE_MAX.
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffer, size_t size, size_t* held);
 
+// The descriptor a stream reads or writes through (-1 for none), for the
+// file services that act on the file itself.
+int stream_fd(const Stream* s);
+
 // The size of a read stream's buffer, and of each of its reads.
 constexpr size_t STREAM_BUFFER = 1 << 16;
 

@@ -15,6 +15,8 @@
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
 #include "engine/run_end.h"
+#include "engine/run_records.h"
+#include "engine/walk_state.h"
 #include "engine/work_file.h"
 #include "kit/text_ops.h"
 #include "report/audit.h"
@@ -135,9 +137,9 @@ void process_record(const RunSettings& run, const RecordReader& reader, const ch
         text_len = text_length(reader, record, n);
         if (text_len < n) end = replace(record, text_len, change, BFR, nullptr);
     }
-    if (end && run.action == SR_REPLACE && !OUT) start_work_file(reader.start(), run.keep_ends);
+    if (end && !OUT && writes_new_content()) start_work_file(reader.start(), run.keep_ends);
     if (end) note_changed(record, text_len, BFR, size_t(end - BFR), run.changed_is_line);
-    if (!OUT) return;  // not Replace, or no change in the file yet
+    if (!OUT) return;  // no new content is written, or no change in the file yet
     if (!end) {
         write_record_end(record, n, crlf);
         return;
@@ -201,6 +203,7 @@ FileEnd pass_over_as_cut(int dropped, bool skip_binary) {
                                                   : "File has bytes after a Ctrl-Z and cannot be rewritten";
     take_back_file_changed();
     write_audit_passed_over(why, PATH_FILE);
+    note_passed_over(why);
     if (skip_binary) {
         count_cut_passed_over();
         return FileEnd::PASSED_OVER;
@@ -303,6 +306,7 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run) {
     // file already changed is passed over unseen.
     IN = dos::fopen_found(&entry, run.keep_ends ? "rb" : "r", run.action == SR_REPLACE);
     if (passed_over_as_linked(entry)) {
+        note_other_name();
         close_stream(IN);
         return FileEnd::PASSED_OVER;
     }
@@ -353,16 +357,23 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run) {
         count_record_searched();
         if (CNT_PRO == 1) {
             record = record_in_sve(record, static_cast<size_t>(n));
-            if (const FileEnd end = check_for_binary(run.skip_binary); end != FileEnd::DONE) return end;
+            if (const FileEnd end = check_for_binary(run.skip_binary); end != FileEnd::DONE) {
+                note_passed_over("binary");
+                return end;
+            }
         }
         process_record(run, reader, record, static_cast<size_t>(n));
     }
 
     const int cut = would_be_cut(run);
-    close_stream(IN);
     // Closing writes out what the stream still buffers.
     if (close_stream(OUT) == EOF) fail("Write to new work file failed");
-    if (cut) return pass_over_as_cut(cut, run.skip_binary);
+    if (cut) {
+        close_stream(IN);
+        return pass_over_as_cut(cut, run.skip_binary);
+    }
+    if (run.action == SR_SIMULATE && CNT_CHG > 0 && writes_new_content()) show_new_content();
+    close_stream(IN);
     if (run.action == SR_REPLACE && CNT_CHG > 0) copy_file_back(entry);
     if (CNT_CHG > 0) note_linked_file(entry);
     return FileEnd::DONE;

@@ -13,6 +13,7 @@
 #include "engine/patterns.h"
 #include "engine/record.h"
 #include "engine/run_end.h"
+#include "engine/run_records.h"
 #include "engine/walk_state.h"
 #include "engine/work_file.h"
 #include "dos/read_ahead.h"
@@ -94,9 +95,12 @@ int pass_over_level() {
     return -1;
 }
 
-// The run's own files are never processed: the audit trail being written
-// (recognised by device and inode), and the work files (see is_work_file).
-bool is_own_file(const dos::ffblk& entry) { return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry); }
+// The run's own files are never processed: the audit trail being written,
+// the work files in the current directory, the diff and the undo journal,
+// recognised by device and inode.
+bool is_own_file(const dos::ffblk& entry) {
+    return (LOG && dos::same_file(LOG, &entry)) || is_work_file(entry) || is_run_record(entry);
+}
 
 // Ends the searches still in progress at every level (after ESC, or left
 // by a run that ended through the error exit).
@@ -157,6 +161,7 @@ bool do_it() {
     }
     const int why = errno;
     write_audit_header();
+    begin_run_records();
     errno = why;
     not_searched_if_failed(found, PATH[0] ? PATH : "C:");
     if (found == 0 && dos::on_pseudo_fs(&FFBLK[0])) found = pass_over_level();
@@ -180,8 +185,9 @@ bool do_it() {
             continue;
         }
         if (entry.ff_attrib & dos::FA_DIREC) {
-            // A sub-directory that the user excluded is passed over.
-            if (SUBS[0] == 'Y' && !excluded(entry) && path_fits(entry.ff_name)) {
+            // A sub-directory that the user excluded is passed over, and so
+            // is the undo journal's.
+            if (SUBS[0] == 'Y' && !excluded(entry) && !is_run_record(entry) && path_fits(entry.ff_name)) {
                 ++BLK;
                 join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
                 found = start_sub_level();
@@ -199,6 +205,7 @@ bool do_it() {
     dos::read_ahead_end();
     remove_work_file();
     end_run_block();
+    end_run_records();
     end_run(OPERATION_COMPLETED);
     return true;
 }

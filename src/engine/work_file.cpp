@@ -12,6 +12,7 @@
 #include "dos/process_signals.h"
 #include "engine/failure.h"
 #include "engine/record.h"
+#include "engine/run_records.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "shared/notice.h"
@@ -288,6 +289,7 @@ void copy_file_back(const dos::ffblk& entry) {
     IN = sync ? work.stream("rb") : nullptr;
     if ((sync && (!IN || work.sync(false) != 0)) || !write_record(entry, sync))
         fail_untouched("Unable to create:", RECORD_FILE);
+    note_rewrite(OUT, carried, size, IN, sync);
     // Changed since it was read (or not to be emptied at all): left as it is.
     if (dos::fempty(OUT) != 0) fail_untouched("Unable to create:", PATH_FILE);
     int same;
@@ -313,8 +315,19 @@ void copy_file_back(const dos::ffblk& entry) {
     if (close_stream(OUT) == EOF) keep_new_content("Write failed updating file");
     if (same != 0) keep_new_content("Changed during update", PATH_FILE, 0);
     blank_record();
+    note_rewritten();
     dos::signals::release();
     kit::WCLOSE();
+}
+
+void show_new_content() {
+    long size = work.in_buffer();
+    if (size < 0) size = work.read_start(carried, sizeof carried);
+    if (size < 0) fail_on("Unable to read:", TEMP_FILE);
+    dos::Stream* whole = worth_syncing(size) ? work.stream("rb") : nullptr;
+    if (worth_syncing(size) && !whole) fail_on("Unable to read:", TEMP_FILE);
+    note_rewrite(IN, carried, size, whole, false);
+    close_stream(whole);
 }
 
 void remove_work_file() {

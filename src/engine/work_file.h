@@ -66,6 +66,10 @@ void create_work_file();
 // failure shows its message and takes the error exit.
 void copy_file_back(const dos::ffblk& entry);
 
+// Simulate with a diff: the new content that the work file holds for the
+// current file (IN), told as a copy-back would tell it; nothing is written.
+void show_new_content();
+
 // The end of a run: the work file and the record removed, and let go.
 void remove_work_file();
 

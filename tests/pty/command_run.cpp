@@ -1,4 +1,5 @@
 #include "pty/command_run.h"
+#include "pty/pty_harness.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -33,6 +34,7 @@ Finished run(const std::vector<std::string>& args, const std::string& dir,
     argv.push_back(nullptr);
     std::vector<std::string> variables = {"TERM=xterm-256color"};
     variables.insert(variables.end(), env.begin(), env.end());
+    add_state_home(variables);
     std::vector<char*> envp;
     for (auto& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);

@@ -22,7 +22,8 @@ struct Finished {
 
 // while_running, when given, is called with the program's pid once it has
 // started (to signal it, say); the output is read after it returns. The
-// environment holds TERM and env's variables ("NAME=VALUE") only.
+// environment holds TERM and env's variables ("NAME=VALUE") only, and
+// XDG_STATE_HOME: the state folder of state_home() unless env gives one.
 Finished run_command(const std::vector<std::string>& args, const std::string& dir = ".",
                      const std::function<void(pid_t)>& while_running = {},
                      const std::vector<std::string>& env = {});

@@ -213,6 +213,24 @@ int elapsed_ms(std::chrono::steady_clock::time_point since) {
 }
 }  // namespace
 
+const std::string& state_home() {
+    static const struct Home {
+        std::string path = make_temp_dir();
+        ~Home() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } home;
+    return home.path;
+}
+
+void add_state_home(std::vector<std::string>& env) {
+    const std::string key = "XDG_STATE_HOME=";
+    for (const std::string& e : env)
+        if (e.rfind(key, 0) == 0) return;
+    env.push_back(key + state_home());
+}
+
 Program::Program(const Options& options) : options_(options), screen_(options.rows, options.cols) {
     dir_ = options.cwd;
     if (dir_.empty()) {
@@ -233,6 +251,7 @@ Program::Program(const Options& options) : options_(options), screen_(options.ro
     if (!options.term.empty()) env.push_back("TERM=" + options.term);
     env.push_back("LANG=" + options.lang);
     env.insert(env.end(), options.env.begin(), options.env.end());
+    add_state_home(env);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

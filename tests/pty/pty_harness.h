@@ -93,6 +93,14 @@ struct Options {
     std::function<int()> main;
 };
 
+// The state folder (XDG_STATE_HOME, which holds the undo journal) that
+// every program the tests run is given unless its options name another:
+// one for the test process, made at its first use and removed at its end,
+// so that no test writes into the user's own.
+const std::string& state_home();
+// The entry for a program's environment, when env does not hold one yet.
+void add_state_home(std::vector<std::string>& env);
+
 // How long a wait for a state gives the program by default: it ends as soon
 // as the state is there, and a loaded machine (the sanitizers, the suite
 // in parallel) may take seconds for what takes milliseconds alone.

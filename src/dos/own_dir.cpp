@@ -1,0 +1,294 @@
+#include "dos/own_dir.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/host.h"
+#include "dos/stream.h"
+
+namespace dos {
+
+namespace {
+
+// A folder or file that is the user's own: anything else in the journal
+// was not put there by this program.
+bool ours(const struct stat& st) { return st.st_uid == geteuid(); }
+
+int open_dir_at(int dirfd, const char* name, bool follow) {
+    int fd;
+    do fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The folder name in dirfd, with make made (0700) when it is missing.
+int open_or_make(int dirfd, const char* name, bool follow, bool make) {
+    int fd = open_dir_at(dirfd, name, follow);
+    if (fd >= 0 || errno != ENOENT || !make) return fd;
+    if (mkdirat(dirfd, name, 0700) != 0 && errno != EEXIST) return -1;
+    return open_dir_at(dirfd, name, follow);
+}
+
+bool write_all_at(int fd, const char* p, size_t n, off_t at) {
+    while (n) {
+        ssize_t w = pwrite(fd, p, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        if (w == 0) return detail::fail(ENOSPC) == 0;
+        p += w;
+        n -= size_t(w);
+        at += w;
+    }
+    return true;
+}
+
+// Takes a failed append back: the file ends where it ended before.
+int cut_back(int fd, off_t at) {
+    const int why = errno;
+    [[maybe_unused]] const int cut = ftruncate(fd, at);  // nothing more can be done when it fails
+    errno = why;
+    return -1;
+}
+
+// Copies n bytes from the start of from to offset at of to: inside the
+// system where it can, else through the program. False with errno set.
+bool copy_bytes(int from, int to, uint64_t n, off_t at) {
+    off_t in = 0, out = at;
+    bool kernel = true;
+    while (uint64_t(in) < n && kernel) {
+        ssize_t k = copy_file_range(from, &in, to, &out, size_t(n - uint64_t(in)), 0);
+        if (k < 0 && errno == EINTR) continue;
+        if (k > 0) continue;
+        if (k == 0) return detail::fail(EIO) == 0;  // the file is shorter than it was
+        if (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+        kernel = false;
+    }
+    // Between file systems: sendfile writes at the file position of to.
+    if (uint64_t(in) < n && lseek(to, out, SEEK_SET) == out) {
+        while (uint64_t(in) < n) {
+            ssize_t k = sendfile(to, from, &in, size_t(std::min<uint64_t>(n - uint64_t(in), 1 << 30)));
+            if (k < 0 && errno == EINTR) continue;
+            if (k == 0) return detail::fail(EIO) == 0;
+            if (k < 0) break;
+            out += k;
+        }
+    }
+    static char block[1 << 16];
+    while (uint64_t(in) < n) {
+        ssize_t r = pread(from, block, size_t(std::min<uint64_t>(sizeof block, n - uint64_t(in))), in);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return detail::fail(r == 0 ? EIO : errno) == 0;
+        if (!write_all_at(to, block, size_t(r), out)) return false;
+        in += r;
+        out += r;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool user_state_path(std::string& path) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') {
+        path = state;
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* user = getpwuid(geteuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/') return false;
+    path = detail::join(home, ".local/state");
+    return true;
+}
+
+int OwnDir::take(int fd, bool make_private) {
+    detail::HostFd held(fd);
+    struct stat st;
+    if (!held.ok() || fstat(held.get(), &st) != 0) return -1;
+    if (!S_ISDIR(st.st_mode)) return detail::fail(ENOTDIR);
+    if (!ours(st)) return detail::fail(EPERM);
+    if ((st.st_mode & 077) && (!make_private || fchmod(held.get(), 0700) != 0)) return detail::fail(EPERM);
+    close();
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    fd_ = held.release();
+    return 0;
+}
+
+int OwnDir::open_path(const std::string& path, bool make) {
+    if (path.empty() || path[0] != '/') return detail::fail(EINVAL);
+    int at = open_dir_at(AT_FDCWD, "/", true);
+    // The folders above the last may be links (a home of the user's own
+    // elsewhere); the last may not.
+    for (size_t from = 1; at >= 0;) {
+        while (from < path.size() && path[from] == '/') ++from;
+        if (from >= path.size()) return take(at, true);  // the root itself
+        size_t end = std::min(path.find('/', from), path.size());
+        size_t next = end;
+        while (next < path.size() && path[next] == '/') ++next;
+        const bool last = next >= path.size();
+        const int sub = open_or_make(at, path.substr(from, end - from).c_str(), !last, make);
+        detail::HostFd up(at);  // closed, errno kept
+        if (sub < 0 || last) return sub < 0 ? -1 : take(sub, true);
+        at = sub;
+        from = next;
+    }
+    return -1;
+}
+
+int OwnDir::open_sub(const OwnDir& parent, const std::string& name, bool create) {
+    if (!parent.held() || name.empty() || name.find('/') != std::string::npos) return detail::fail(EINVAL);
+    if (create && mkdirat(parent.fd_, name.c_str(), 0700) != 0) return -1;
+    return take(open_dir_at(parent.fd_, name.c_str(), false), false);
+}
+
+std::vector<std::string> OwnDir::names() const {
+    std::vector<std::string> found;
+    int fd = fd_ >= 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return found;
+    }
+    rewinddir(d);
+    while (const dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) found.emplace_back(e->d_name);
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+int64_t OwnDir::file_bytes() const {
+    int64_t bytes = 0;
+    for (const std::string& name : names()) {
+        struct stat st;
+        if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) bytes += st.st_size;
+    }
+    return bytes;
+}
+
+int OwnDir::remove(const std::string& name) { return unlinkat(fd_, name.c_str(), 0); }
+
+int OwnDir::remove_sub(const std::string& name) {
+    OwnDir sub;
+    if (sub.open_sub(*this, name, false) != 0) return -1;
+    for (const std::string& entry : sub.names())
+        if (unlinkat(sub.fd_, entry.c_str(), 0) != 0) return -1;
+    return unlinkat(fd_, name.c_str(), AT_REMOVEDIR);
+}
+
+int OwnDir::sync() { return fd_ >= 0 ? fsync(fd_) : detail::fail(EBADF); }
+
+void OwnDir::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+int OwnFile::create(const OwnDir& dir, const std::string& name) {
+    close();
+    int fd;
+    do fd = ::openat(dir.fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    fd_ = fd;
+    end_ = fd < 0 ? -1 : 0;
+    return fd < 0 ? -1 : 0;
+}
+
+int OwnFile::open(const OwnDir& dir, const std::string& name, bool write) {
+    close();
+    detail::HostFd fd(detail::open_at(dir.fd_, name.c_str(), (write ? O_RDWR : O_RDONLY) | O_NONBLOCK));
+    struct stat st;
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) return detail::fail(EACCES);
+    if (!ours(st)) return detail::fail(EPERM);
+    fd_ = fd.release();
+    return 0;
+}
+
+int OwnFile::lock() { return flock(fd_, LOCK_EX | LOCK_NB); }
+
+int64_t OwnFile::size() const {
+    struct stat st;
+    if (end_ < 0 && fd_ >= 0 && fstat(fd_, &st) == 0) end_ = st.st_size;
+    return end_;
+}
+
+int OwnFile::append(const char* bytes, size_t n) {
+    const off_t at = off_t(size());
+    if (at < 0) return -1;
+    if (!write_all_at(fd_, bytes, n, at)) return cut_back(fd_, at);
+    end_ = at + off_t(n);
+    return 0;
+}
+
+int OwnFile::append_copy(Stream* s, uint64_t n) {
+    const off_t at = off_t(size());
+    const int from = detail::stream_fd(s);
+    if (at < 0 || from < 0) return detail::fail(EBADF);
+    // A clone shares the file's blocks until one side is written: when the
+    // file is rewritten in place, the clone keeps the old ones.
+    struct stat st;
+    if (at == 0 && ioctl(fd_, FICLONE, from) == 0) {
+        if (fstat(fd_, &st) != 0 || (st.st_size != off_t(n) && ftruncate(fd_, off_t(n)) != 0)) return cut_back(fd_, at);
+    } else if (!copy_bytes(from, fd_, n, at)) {
+        return cut_back(fd_, at);
+    }
+    end_ = at + off_t(n);
+    return 0;
+}
+
+long OwnFile::read_at(char* buf, size_t n, uint64_t at) const {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd_, buf + got, n - got, off_t(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += size_t(r);
+    }
+    return long(got);
+}
+
+std::string OwnFile::content(size_t max) const {
+    std::string text(std::min<size_t>(max, size_t(std::max<int64_t>(size(), 0))), '\0');
+    const long got = read_at(text.data(), text.size(), 0);
+    text.resize(got < 0 ? 0 : size_t(got));
+    return text;
+}
+
+Stream* OwnFile::reader() const {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return nullptr;
+    detail::Mode m;
+    detail::parse_mode("rb", m);
+    int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return detail::make_stream(fd, m, st);
+}
+
+int OwnFile::sync_data() { return fd_ >= 0 ? fdatasync(fd_) : detail::fail(EBADF); }
+
+void OwnFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    end_ = -1;
+}
+
+}  // namespace dos
