@@ -221,6 +221,11 @@ int unlink(const char* name);
 // when the new name already exists: nothing is ever replaced.
 int rename(const char* from, const char* to);
 
+// A binary read stream over the same open file as s (its own descriptor),
+// for reading it with fpread while s goes on or is closed, by any thread
+// (it has no buffer: fpread is all it is for); null with errno set.
+Stream* fdup_reader(const Stream* s);
+
 // Whether the stream and the current entry of blk are the same host file.
 bool same_file(const Stream* s, const ffblk* blk);
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -62,10 +63,14 @@ int cut_back(int fd, off_t at) {
 }
 
 // Copies n bytes from the start of from to offset at of to: inside the
-// system where it can, else through the program. False with errno set.
+// system where it can and it pays, else through the program. False with
+// errno set.
 bool copy_bytes(int from, int to, uint64_t n, off_t at) {
     off_t in = 0, out = at;
-    bool kernel = true;
+    // Below 1 MiB a read and a write cost less than the system's copy
+    // between two files (on ext4, 19 against 21 us for 50 KB).
+    const bool small = n < (uint64_t(1) << 20);
+    bool kernel = !small;
     while (uint64_t(in) < n && kernel) {
         ssize_t k = copy_file_range(from, &in, to, &out, size_t(n - uint64_t(in)), 0);
         if (k < 0 && errno == EINTR) continue;
@@ -75,7 +80,7 @@ bool copy_bytes(int from, int to, uint64_t n, off_t at) {
         kernel = false;
     }
     // Between file systems: sendfile writes at the file position of to.
-    if (uint64_t(in) < n && lseek(to, out, SEEK_SET) == out) {
+    if (!small && uint64_t(in) < n && lseek(to, out, SEEK_SET) == out) {
         while (uint64_t(in) < n) {
             ssize_t k = sendfile(to, from, &in, size_t(std::min<uint64_t>(n - uint64_t(in), 1 << 30)));
             if (k < 0 && errno == EINTR) continue;
@@ -84,7 +89,7 @@ bool copy_bytes(int from, int to, uint64_t n, off_t at) {
             out += k;
         }
     }
-    static char block[1 << 16];
+    static thread_local char block[1 << 18];
     while (uint64_t(in) < n) {
         ssize_t r = pread(from, block, size_t(std::min<uint64_t>(sizeof block, n - uint64_t(in))), in);
         if (r < 0 && errno == EINTR) continue;
@@ -240,6 +245,10 @@ int OwnFile::append_copy(Stream* s, uint64_t n) {
     if (at < 0 || from < 0) return detail::fail(EBADF);
     // A clone shares the file's blocks until one side is written: when the
     // file is rewritten in place, the clone keeps the old ones.
+    constexpr int64_t AHEAD = int64_t(16) << 20;
+    if (at > 0 && at + int64_t(n) > reserved_ && int64_t(n) < AHEAD &&
+        fallocate(fd_, FALLOC_FL_KEEP_SIZE, at, AHEAD) == 0)
+        reserved_ = at + AHEAD;
     struct stat st;
     if (at == 0 && ioctl(fd_, FICLONE, from) == 0) {
         if (fstat(fd_, &st) != 0 || (st.st_size != off_t(n) && ftruncate(fd_, off_t(n)) != 0)) return cut_back(fd_, at);
@@ -247,6 +256,13 @@ int OwnFile::append_copy(Stream* s, uint64_t n) {
         return cut_back(fd_, at);
     }
     end_ = at + off_t(n);
+    return 0;
+}
+
+int OwnFile::cut(int64_t size) {
+    if (ftruncate(fd_, off_t(size)) != 0) return -1;
+    end_ = size;
+    reserved_ = 0;
     return 0;
 }
 
@@ -289,6 +305,7 @@ void OwnFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     end_ = -1;
+    reserved_ = 0;
 }
 
 }  // namespace dos

@@ -89,8 +89,13 @@ public:
     // a reflink clone where the file system can make one (btrfs, XFS),
     // else copied inside the system (copy_file_range, or sendfile between
     // file systems), else through the program. 0, or -1 with errno set and
-    // the file cut back to where it ended (ENOSPC on a full disk).
+    // the file cut back to where it ended (ENOSPC on a full disk). Space
+    // for the appends to come is taken ahead, 16 MiB at a time, as the file
+    // system writes into space it has given faster: cut gives it back.
     int append_copy(Stream* s, uint64_t n);
+    // Cuts it back to size bytes (an append taken back, or the space taken
+    // ahead given back): 0, or -1.
+    int cut(int64_t size);
     // Up to n bytes from offset at: how many (less only at the end), or -1.
     long read_at(char* buf, size_t n, uint64_t at) const;
     // The whole file (at most max bytes).
@@ -106,6 +111,7 @@ private:
     // Where it ends: known once asked, and kept up to date by the appends
     // (a file of the journal has one writer, which holds its lock).
     mutable int64_t end_ = -1;
+    int64_t reserved_ = 0;  // the space taken ahead for appends, past end_
 };
 
 }  // namespace dos

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -615,5 +616,19 @@ bool same_file(const Stream* s, const ffblk* blk) {
 }
 
 FileStamp fstamp(const Stream* s) { return s ? s->stamp : FileStamp{}; }
+
+// Without a buffer of its own: nothing it does touches the pool of buffers,
+// which is the program's thread's.
+Stream* fdup_reader(const Stream* s) {
+    struct stat st;
+    const int fd = s ? fcntl(s->fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    detail::Mode m;
+    detail::parse_mode("rb", m);
+    return detail::bare_stream(fd, m, st);
+}
 
 }  // namespace dos

@@ -22,7 +22,7 @@ std::string hash_of_bytes(const char* bytes, size_t n) { return hex(XXH3_128bits
 
 std::string hash_of_file(dos::Stream* s, uint64_t n) {
     constexpr size_t BLOCK = 1 << 20;
-    static const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(BLOCK);
+    const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(BLOCK);
     XXH3_state_t state;
     XXH3_INITSTATE(&state);
     XXH3_128bits_reset(&state);

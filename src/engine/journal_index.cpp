@@ -126,6 +126,9 @@ RunIndex read_index(std::string_view text) {
             index.files.push_back(std::move(k));
         } else if (f[0] == "uncovered" && f.size() == 4) {
             index.uncovered.push_back({decoded(f[1]), decoded(f[2]), decoded(f[3])});
+        } else if (f[0] == "rewritten" && f.size() == 3) {
+            auto it = by_number.find(long(number(f[1])));
+            if (it != by_number.end()) index.files[it->second].new_hash = std::string(f[2]);
         } else if ((f[0] == "restoring" || f[0] == "restored") && f.size() == 2) {
             auto it = by_number.find(long(number(f[1])));
             if (it == by_number.end()) continue;

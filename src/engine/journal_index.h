@@ -9,7 +9,11 @@
 //                                                    a file's original kept:
 //                                                    KEPT is pack:OFFSET (in
 //                                                    the run's pack) or own
-//                                                    (the file file-N)
+//                                                    (the file file-N);
+//                                                    NEW_HASH is - when it
+//                                                    follows in
+//   rewritten N NEW_HASH                             the copy-back of file N
+//                                                    ended
 //   uncovered REAL DOS WHY                           a file rewritten without
 //   restoring N / restored N                         an undo putting file N
 //                                                    back began / ended
@@ -31,7 +35,7 @@ struct KeptFile {
     long n = 0;
     uint64_t dev = 0, ino = 0;
     int64_t new_size = 0;
-    std::string new_hash;
+    std::string new_hash;  // "-" while the run's rewrite is not known to have ended
     int64_t old_size = 0;
     bool own = false;    // in a file of its own, else in the pack at `at`
     int64_t at = 0;

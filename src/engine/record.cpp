@@ -77,6 +77,7 @@ size_t text_length(const RecordReader& reader, const char* record, size_t n) {
 // as they were read (in text mode every CR dropped; no Ctrl-Z stands before
 // a record that was read; with line ends kept, as they are).
 void start_work_file(long upto, bool keep_ends) {
+    note_first_change();
     create_work_file();
     static char bytes[1 << 16];
     for (long at = 0; at < upto;) {

@@ -51,25 +51,28 @@ void end_run_records() {
 
 bool writes_new_content() { return SR == SR_REPLACE || (SR == SR_SIMULATE && diffing()); }
 
-void note_rewrite(dos::Stream* file, const char* content, long size, dos::Stream* work, bool sync) {
-    const bool journal = SR == SR_REPLACE && undo_settings().on;
-    if (!journal && !diffing()) return;
-    const Content after{work ? nullptr : content, work, work ? uint64_t(dos::fstamp(work).size) : uint64_t(size)};
-    const std::string walked = walked_path();
-    if (journal) {
-        static char real[8192];
-        dos::found_host_path(&FFBLK[BLK], real, sizeof real);
-        const std::string hash = work ? hash_of_file(work, after.size) : hash_of_bytes(content, size_t(size));
-        keep_original(file, real, start_of(real, walked), hash, int64_t(after.size), sync);
-    }
-    if (diffing()) {
-        const Content before{nullptr, file, uint64_t(READ_STAMP.size)};
-        diff_file_section(before, after, walked, FFBLK[BLK].ff_nlink > 1, READ_STAMP.dev, READ_STAMP.ino);
-        if (SR == SR_REPLACE) pending = walked;
-    }
+void note_first_change() {
+    if (SR != SR_REPLACE || !undo_settings().on) return;
+    static char real[8192];
+    dos::found_host_path(&FFBLK[BLK], real, sizeof real);
+    keep_original_from(IN, real, start_of(real, walked_path()));
 }
 
-void note_rewritten() { pending.clear(); }
+void note_rewrite(dos::Stream* file, const char* content, long size, dos::Stream* work, bool sync) {
+    const Content after{work ? nullptr : content, work, work ? uint64_t(dos::fstamp(work).size) : uint64_t(size)};
+    if (SR == SR_REPLACE && undo_settings().on)
+        kept_original(work ? "" : hash_of_bytes(content, size_t(size)), work, int64_t(after.size), sync);
+    if (!diffing()) return;
+    const std::string walked = walked_path();
+    const Content before{nullptr, file, uint64_t(READ_STAMP.size)};
+    diff_file_section(before, after, walked, FFBLK[BLK].ff_nlink > 1, READ_STAMP.dev, READ_STAMP.ino);
+    if (SR == SR_REPLACE) pending = walked;
+}
+
+void note_rewritten() {
+    original_rewritten();
+    pending.clear();
+}
 
 void note_passed_over(const char* why) { diff_passed_over(walked_path(), why); }
 
@@ -78,6 +81,7 @@ void note_other_name() { diff_other_name(walked_path(), FFBLK[BLK].ff_dev, FFBLK
 bool is_run_record(const dos::ffblk& entry) { return is_diff_file(entry) || is_journal_folder(entry); }
 
 void finish_run_records(std::FILE* notes) {
+    stop_undo_journal();
     finish_diff(pending);
     pending.clear();
     print_undo_notes(notes);

@@ -19,6 +19,9 @@ void end_run_records();
 // work file: in Replace, and in Simulate when a diff is written.
 bool writes_new_content();
 
+// Record processing has met the current file's first changed record and
+// is about to write its new content (IN reads the file).
+void note_first_change();
 // Before the copy-back empties the current file (Replace), or in its place
 // (Simulate): file reads the file as it is; its new content is the first
 // size bytes of content, or, when work is given, the whole work file read

@@ -4,10 +4,16 @@
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <signal.h>
+#include <thread>
 #include <vector>
 
+#include "engine/content_hash.h"
 #include "engine/journal_index.h"
 #include "engine/record.h"
 #include "shared/notice.h"
@@ -29,6 +35,88 @@ struct OlderRun {
     int64_t bytes;
 };
 
+// A thread of the journal's own, which copies an original while record
+// processing reads its file and hashes a large new content while the
+// copy-back writes it. Jobs run one at a time in the order posted; the
+// program's thread waits for them where their results are needed. Every
+// signal is blocked in it, so that the signals reach the program's thread
+// as ever.
+class Worker {
+public:
+    ~Worker() { stop(); }
+    void post(std::function<void()> job) {
+        if (!thread_.joinable()) start();
+        {
+            std::lock_guard<std::mutex> hold(m_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+    // Until every job posted has ended.
+    void wait() {
+        std::unique_lock<std::mutex> hold(m_);
+        idle_.wait(hold, [&] { return jobs_.empty() && !busy_; });
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> hold(m_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        stopping_ = false;
+    }
+
+private:
+    void start() {
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);  // the thread starts with them all blocked
+        thread_ = std::thread([this] { run(); });
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    void run() {
+        std::unique_lock<std::mutex> hold(m_);
+        for (;;) {
+            wake_.wait(hold, [&] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // stopping, and every job done
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            hold.unlock();
+            job();
+            hold.lock();
+            busy_ = false;
+            if (jobs_.empty()) idle_.notify_all();
+        }
+    }
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::function<void()>> jobs_;
+    bool busy_ = false, stopping_ = false;
+};
+
+// The current file's original, from its first changed record until its
+// copy-back has ended (or the file was left as it was). Its copy is the
+// worker's until the worker is waited for.
+struct Pending {
+    bool active = false;     // asked for the current file
+    std::string why;         // why it is not covered ("" when it is kept)
+    std::string real, dos;
+    uint64_t dev = 0, ino = 0;
+    int64_t old_size = 0;
+    long n = 0;
+    bool own = false;
+    int64_t at = 0;          // in the pack
+    int error = 0;           // the copy's failure
+    bool indexed = false;    // its index line is written: the file is rewritten
+    bool durable = false;
+    std::string new_hash;    // a large new content's, from the worker
+    bool hashing = false;
+};
+
 // The journal of the run going on.
 struct Journal {
     bool tried = false;      // its folder was asked for
@@ -43,6 +131,8 @@ struct Journal {
     std::vector<std::string> uncovered;  // the DOS names of the files not covered
     bool located = false;    // the journal's folder is known: its identity
     uint64_t dev = 0, ino = 0;
+    Pending pending;
+    Worker worker;
 };
 std::unique_ptr<Journal> journal = std::make_unique<Journal>();
 
@@ -215,50 +305,145 @@ void begin_undo_run() {
     }
 }
 
-void keep_original(dos::Stream* file, const std::string& real, const std::string& start_real,
-                   const std::string& new_hash, int64_t new_size, bool sync) {
+namespace {
+
+bool write_line(const std::string& line, bool sync) {
+    Journal& j = *journal;
+    return j.index.append(line.data(), line.size()) == 0 && (!sync || (j.index.sync_data() == 0 && names_on_disk()));
+}
+
+// The original of a file that was not rewritten after all (ESC, a read
+// error) is taken back out of the journal.
+void settle_pending() {
+    Journal& j = *journal;
+    Pending& p = j.pending;
+    if (!p.active) return;
+    j.worker.wait();
+    if (!p.indexed && p.why.empty() && p.error == 0) {
+        if (p.own) j.folder.remove(own_copy_name(p.n));
+        else j.pack.cut(p.at);
+        j.bytes -= p.old_size;
+    }
+    p = Pending{};
+}
+
+}  // namespace
+
+void keep_original_from(dos::Stream* file, const std::string& real, const std::string& start_real) {
     if (SR != SR_REPLACE || !settings.on) return;
     Journal& j = *journal;
+    settle_pending();
     if (!j.tried) open_run(start_real);
-    const std::string dos = trimmed(PATH_FILE);
-    if (!j.index.held()) return not_covered(real, dos, "no undo journal: " + j.why);
-    if (real.empty() || real[0] != '/') return not_covered(real, dos, "its real path is not known");
-    if (new_hash.empty()) return not_covered(real, dos, "its new content cannot be read");
-    const int64_t old_size = READ_STAMP.size;
-    while (j.older_bytes + j.bytes + old_size > settings.budget && drop_oldest(budget_text().c_str())) {
+    Pending& p = j.pending;
+    p.active = true;
+    p.real = real;
+    p.dos = trimmed(PATH_FILE);
+    p.dev = READ_STAMP.dev;
+    p.ino = READ_STAMP.ino;
+    p.old_size = READ_STAMP.size;
+    if (!j.index.held()) {
+        p.why = "no undo journal: " + j.why;
+        return;
     }
-    if (j.older_bytes + j.bytes + old_size > settings.budget) return not_covered(real, dos, "over the undo budget");
-    const bool own = old_size >= OWN_FROM, durable = sync || own;
-    const long n = j.files + 1;
-    std::string kept = "own";
-    if (own) {
-        dos::OwnFile copy;
-        const std::string name = own_copy_name(n);
-        if (copy.create(j.folder, name) != 0 || copy.append_copy(file, uint64_t(old_size)) != 0 ||
-            (durable && copy.sync_data() != 0)) {
-            const int why = errno;
-            copy.close();
-            j.folder.remove(name);
-            return not_covered(real, dos, reason(why));
+    if (real.empty() || real[0] != '/') {
+        p.why = "its real path is not known";
+        return;
+    }
+    while (j.older_bytes + j.bytes + p.old_size > settings.budget && drop_oldest(budget_text().c_str())) {
+    }
+    if (j.older_bytes + j.bytes + p.old_size > settings.budget) {
+        p.why = "over the undo budget";
+        return;
+    }
+    p.n = ++j.files;
+    p.own = p.old_size >= OWN_FROM;
+    p.at = p.own ? 0 : j.pack.size();
+    j.bytes += p.old_size;
+    // A small original is copied at once: handing it to the thread and
+    // waiting for it costs more than the copy. A large one is copied while
+    // the records go on, and is on the disk before its file is emptied
+    // whether or not the copy-back puts the file there.
+    if (!p.own) {
+        if (j.pack.append_copy(file, uint64_t(p.old_size)) != 0) p.error = errno ? errno : EIO;
+        return;
+    }
+    dos::Stream* source = dos::fdup_reader(file);  // the thread's own, as IN is closed before the copy-back
+    if (!source) {
+        p.error = errno;
+        return;
+    }
+    j.worker.post([&j, &p, source] {
+        dos::OwnFile own;
+        if (own.create(j.folder, own_copy_name(p.n)) != 0 || own.append_copy(source, uint64_t(p.old_size)) != 0 ||
+            own.sync_data() != 0) {
+            p.error = errno ? errno : EIO;
+            own.close();
+            j.folder.remove(own_copy_name(p.n));
         }
-    } else {
-        const int64_t at = j.pack.size();
-        if (at < 0 || j.pack.append_copy(file, uint64_t(old_size)) != 0 || (durable && j.pack.sync_data() != 0))
-            return not_covered(real, dos, reason(errno));
-        kept = "pack:" + std::to_string(at);
+        dos::fclose(source);
+    });
+}
+
+void kept_original(const std::string& new_hash, dos::Stream* work, int64_t new_size, bool sync) {
+    if (SR != SR_REPLACE || !settings.on) return;
+    Journal& j = *journal;
+    Pending& p = j.pending;
+    if (!p.active || p.dev != READ_STAMP.dev || p.ino != READ_STAMP.ino) return;  // never asked for: no change
+    j.worker.wait();
+    if (p.why.empty() && p.error) {
+        j.bytes -= p.old_size;
+        p.why = reason(p.error);
     }
-    const std::string line =
-        index_line({"file", std::to_string(n), std::to_string(READ_STAMP.dev), std::to_string(READ_STAMP.ino),
-                    std::to_string(new_size), new_hash, std::to_string(old_size), kept, index_text(real),
-                    index_text(dos)});
-    if (j.index.append(line.data(), line.size()) != 0 || (durable && (j.index.sync_data() != 0 || !names_on_disk())))
-        return not_covered(real, dos, reason(errno));
-    j.files = n;
-    j.bytes += old_size;
+    if (!p.why.empty()) {
+        not_covered(p.real, p.dos, p.why);
+        return;
+    }
+    p.durable = sync || p.own;
+    if (p.durable && !p.own && j.pack.sync_data() != 0) {
+        j.bytes -= p.old_size;
+        not_covered(p.real, p.dos, reason(errno));
+        return;
+    }
+    // A large new content is hashed while the copy-back writes it; its hash
+    // follows in a line of its own once the copy-back has ended.
+    dos::Stream* whole = work ? dos::fdup_reader(work) : nullptr;
+    if (whole) {
+        p.hashing = true;
+        j.worker.post([&p, whole, new_size] {
+            p.new_hash = hash_of_file(whole, uint64_t(new_size));
+            dos::fclose(whole);
+        });
+    }
+    const std::string line = index_line({"file", std::to_string(p.n), std::to_string(p.dev), std::to_string(p.ino),
+                                         std::to_string(new_size), work ? "-" : new_hash, std::to_string(p.old_size),
+                                         p.own ? "own" : "pack:" + std::to_string(p.at), index_text(p.real),
+                                         index_text(p.dos)});
+    if (!write_line(line, p.durable)) {
+        j.worker.wait();
+        p.hashing = false;
+        j.bytes -= p.old_size;
+        not_covered(p.real, p.dos, reason(errno));
+        return;
+    }
+    p.indexed = true;
+}
+
+void original_rewritten() {
+    if (SR != SR_REPLACE || !settings.on) return;
+    Journal& j = *journal;
+    Pending& p = j.pending;
+    if (!p.active) return;
+    if (p.hashing) {
+        j.worker.wait();
+        if (!p.new_hash.empty()) write_line(index_line({"rewritten", std::to_string(p.n), p.new_hash}), p.durable);
+    }
+    p = Pending{};
 }
 
 void end_undo_run() {
     Journal& j = *journal;
+    settle_pending();
+    j.worker.stop();
     if (j.uncovered.size() == 1) {
         error(compose_msg("Undo does not cover:", j.uncovered[0].c_str()));
     } else if (j.uncovered.size() > 1) {
@@ -266,12 +451,15 @@ void end_undo_run() {
                       j.uncovered[0].c_str());
         error(MSG);
     }
+    if (j.pack.held()) j.pack.cut(j.pack.size());  // the space taken ahead given back
     j.index.close();
     j.pack.close();
     j.folder.close();
     j.runs.close();
     j.uncovered.clear();
 }
+
+void stop_undo_journal() { journal->worker.stop(); }
 
 bool is_journal_folder(const dos::ffblk& entry) {
     return journal->located && entry.ff_dev == journal->dev && entry.ff_ino == journal->ino;

@@ -17,7 +17,9 @@
 //
 // A file's original and its index line are written before the file is
 // emptied, so a kill at any moment leaves the journal usable for every
-// file rewritten. They are put on the disk first (fdatasync, and the
+// file rewritten; the original is copied while the file's records are
+// read, and a large new content hashed while it is copied back, by a
+// thread of the journal's own. They are put on the disk first (fdatasync, and the
 // folder's names with fsync) where the copy-back puts the file on the disk,
 // and for every original of 1 MiB and more; the other files are left to
 // the file system, as their copy-back is.
@@ -64,17 +66,28 @@ constexpr size_t INDEX_MAX = size_t(1) << 30;
 // The start of a run: no folder of its own yet; where the journal is, so
 // that the walk passes it over.
 void begin_undo_run();
-// Before the copy-back empties the current file (FFBLK[BLK], PATH_FILE,
-// READ_STAMP) in Replace: its original kept, read from file, which must
-// still hold it whole. real is its real path, start_real that of the run's
-// starting directory; new_hash and new_size tell what the run writes into
-// it; with sync the copy-back puts the file on the disk, and the original
-// is put there first.
-void keep_original(dos::Stream* file, const std::string& real, const std::string& start_real,
-                   const std::string& new_hash, int64_t new_size, bool sync);
+// At the first changed record of the current file (FFBLK[BLK], PATH_FILE,
+// READ_STAMP) in Replace: its original begins to be copied from file, the
+// stream record processing reads, by a thread of the journal's own while
+// the records go on. real is its real path, start_real that of the run's
+// starting directory. A file the budget, a full disk or a missing journal
+// keeps out is noted as not covered when it is rewritten.
+void keep_original_from(dos::Stream* file, const std::string& real, const std::string& start_real);
+// Before the copy-back empties the file: the copy has ended and the file's
+// line is written, with new_size and new_hash telling what the run writes
+// into it; for a new content in the work file (work given) the hash is
+// made while the copy-back writes it, and follows. With sync the
+// copy-back puts the file on the disk, and the original and its line are
+// put there first (as they are for every original of 1 MiB and more).
+void kept_original(const std::string& new_hash, dos::Stream* work, int64_t new_size, bool sync);
+// The copy-back has ended: the hash made meanwhile written.
+void original_rewritten();
 // The end of the run: its folder let go, and a message naming the files
 // whose undo it does not cover, if any.
 void end_undo_run();
+
+// When the program ends: the journal's thread ended.
+void stop_undo_journal();
 
 // Whether a directory entry is the journal's folder.
 bool is_journal_folder(const dos::ffblk& entry);

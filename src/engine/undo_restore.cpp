@@ -134,7 +134,9 @@ PutBack put_back(const KeptFile& f, const dos::OwnDir& folder, const dos::OwnFil
         }
         // Begun by an undo that was cut short: the start of the original.
         if (!(f.restoring && size < f.old_size && starts_as(s, o, uint64_t(size)))) {
-            r.why = size != f.new_size ? "its size is not what the run left" : "its content is not what the run left";
+            r.why = f.new_hash == "-"          ? "the run's rewrite of it did not end"
+                    : size != f.new_size ? "its size is not what the run left"
+                                         : "its content is not what the run left";
             return r;
         }
     }

@@ -36,7 +36,7 @@ std::string text_of(int lines, int seed) {
 }
 
 struct Figures {
-    int kills = 0, cut_short = 0, lost = 0;
+    int kills = 0, cut_short = 0, lost = 0;  // kills: of an undo still going on
 };
 
 class UndoKills : public ::testing::Test {
@@ -77,15 +77,20 @@ protected:
             }
             kill(pid, SIGKILL);
         }, env);
-        ++figures.kills;
         for (const auto& [name, now] : pty::contents(tree)) {
             if (now == files.at(name) || now == left.at(name)) continue;
             ++figures.cut_short;
             EXPECT_LT(now.size(), files.at(name).size()) << name << ": the start of its original, cut short";
             EXPECT_EQ(files.at(name).compare(0, now.size(), now), 0) << name;
         }
-        pty::Finished again = pty::run_command({"--undo"}, ".", {}, env);
-        EXPECT_EQ(again.code, 0) << again.out << again.err;
+        // An undo that ended before the kill has dropped its run.
+        if (killed.code == 128 + SIGKILL) {
+            ++figures.kills;
+            pty::Finished again = pty::run_command({"--undo"}, ".", {}, env);
+            EXPECT_EQ(again.code, 0) << again.out << again.err;
+        } else {
+            EXPECT_EQ(killed.code, 0) << killed.out << killed.err;
+        }
         for (const auto& [name, now] : pty::contents(tree)) {
             if (now == files.at(name)) continue;
             ++figures.lost;
