@@ -85,10 +85,13 @@ TEST(OptionsFile, ARunWithTheFileIsTheRunWithItsOptionsTyped) {
         const fs::path options = config.path() / "options";
         write_file(options, c.file);
         for (const test::ScratchDir* tree : {&with_file, &typed, &without}) fill_tree(tree->path());
+        // Each case's runs with an undo journal of their own, which no
+        // earlier runs fill up (dropping a run is said on standard error).
+        const std::string state = "XDG_STATE_HOME=" + (config.path() / "state").string();
         pty::Finished by_file =
-            pty::run_command(c.with_file, with_file.path(), {}, {"DALK_CONFIG=" + options.string()});
-        pty::Finished by_typing = pty::run_command(c.typed, typed.path());
-        pty::Finished by_none = pty::run_command(c.with_file, without.path());
+            pty::run_command(c.with_file, with_file.path(), {}, {"DALK_CONFIG=" + options.string(), state});
+        pty::Finished by_typing = pty::run_command(c.typed, typed.path(), {}, {state});
+        pty::Finished by_none = pty::run_command(c.with_file, without.path(), {}, {state});
         EXPECT_EQ(by_file.code, 0) << by_file.err;
         EXPECT_EQ(by_file.code, by_typing.code);
         EXPECT_EQ(by_file.out, by_typing.out);

@@ -11,6 +11,8 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -214,14 +216,22 @@ int elapsed_ms(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 const std::string& state_home() {
-    static const struct Home {
+    static const struct Homes {
         std::string path = make_temp_dir();
-        ~Home() {
+        ~Homes() {
             std::error_code ignored;
             std::filesystem::remove_all(path, ignored);
         }
-    } home;
-    return home.path;
+    } homes;
+    static std::string home;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-tests";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    home = homes.path + "/" + name;
+    std::error_code ignored;
+    std::filesystem::create_directory(home, ignored);
+    return home;
 }
 
 void add_state_home(std::vector<std::string>& env) {
