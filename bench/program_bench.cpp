@@ -29,6 +29,8 @@
 // build), prints its ratios beside ours and compares the audit trails of
 // the two byte for byte.
 // DALK_BENCH_DIR=DIR makes the trees there (default /tmp).
+// DALK_BENCH_SYNC=1 puts every fresh copy of a tree on the disk before a
+// Replace rewrites it (sync, untimed), as a user's files are.
 // DALK_BENCH_SUMMARY=1 runs DALK with the audit trail In Summary (the
 // names of the files with an occurrence, as grep -c tells them) rather
 // than In Detail (every changed record, as grep -n would print them).
@@ -199,6 +201,9 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     }
     long grep_lines = bench::grep_total("grep.out");
 
+    // With DALK_BENCH_SYNC each fresh copy is on the disk before it is
+    // rewritten, as a user's files are; else it is still being written out.
+    const std::string settle = std::getenv("DALK_BENCH_SYNC") ? " && sync" : "";
     long left = 0;
     for (int i = 0; i < 3; ++i) {
         for (Program& p : programs) {
@@ -206,7 +211,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
             // the ratio of the two tells. Each run with the journal begins
             // on an empty one.
             if (&p == &programs[0]) {
-                bench::run_shell("rm -rf OURS && cp -a " + top + " OURS");
+                bench::run_shell("rm -rf OURS && cp -a " + top + " OURS" + settle);
                 fs::remove("DALK.LOG");
                 Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE, {"--no-undo"});
                 ok = ok && r.seconds > 0;
@@ -214,7 +219,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
             }
             fs::remove_all(fs::path(work) / "STATE");
             fs::remove("DALK.LOG");
-            bench::run_shell("rm -rf OURS && cp -a " + top + " OURS");
+            bench::run_shell("rm -rf OURS && cp -a " + top + " OURS" + settle);
             // A budget that covers every shape (HUGE's originals pass the
             // default 2 GiB), so that the journal's whole cost is measured.
             Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE,
@@ -228,7 +233,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
             bench::run_shell(grep + "OURS > grep.out || true");  // none found: status 1
             left = std::max(left, bench::grep_total("grep.out"));
         }
-        bench::run_shell("rm -rf SEDS && cp -a " + top + " SEDS");
+        bench::run_shell("rm -rf SEDS && cp -a " + top + " SEDS" + settle);
         sed.take(bench::run_shell(std::string("LC_ALL=C find SEDS -type f -exec sed -i 's/") + LITERAL + "/" +
                                   NEW_TEXT + "/g' {} +"));
         // Only the files that hold the literal, found by grep.

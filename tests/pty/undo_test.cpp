@@ -377,3 +377,37 @@ TEST(Undo, TheWalkPassesOverTheJournalAndTheDiffInItsTreeAndTheAuditTrailIsAsEve
     EXPECT_EQ(read_file(t / "A.TXT"), "ABC one\n");
     EXPECT_EQ(read_file(t / "SUB" / "B.TXT"), "two ABC\n");
 }
+
+TEST(Undo, ALargeFileWhoseRewriteDidNotEndIsRefusedUnlessItIsStillTheOriginal) {
+    test::ScratchDir state("dalk-undo-cut-state-"), tree("dalk-undo-cut-");
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.path().string()};
+    const fs::path& t = tree.path();
+    const std::string big = lines(60000, 8), other = lines(60000, 9);
+    write_file(t / "BIG.TXT", big);
+    write_file(t / "OTHER.TXT", other);
+    ASSERT_EQ(pty::run_command({"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace", "--audit="},
+                               t.string(), {}, env)
+                  .code,
+              0);
+    // As a kill in the copy-backs would leave it: the lines that tell their
+    // end gone, one file cut short, the other not emptied yet.
+    fs::path index;
+    for (const auto& e : fs::recursive_directory_iterator(state.path()))
+        if (e.path().filename() == "index") index = e.path();
+    ASSERT_FALSE(index.empty());
+    std::string kept;
+    const std::string text = read_file(index);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at) + 1;
+        if (text.compare(at, 10, "rewritten ") != 0) kept += text.substr(at, end - at);
+        at = end;
+    }
+    ASSERT_NE(kept, text);
+    write_file(index, kept);
+    write_file(t / "BIG.TXT", read_file(t / "BIG.TXT").substr(0, 100000));
+    write_file(t / "OTHER.TXT", other);
+    pty::Finished f = pty::run_command({"--undo"}, ".", {}, env);
+    EXPECT_EQ(f.code, 1);
+    EXPECT_EQ(f.err, "dalk: Not restored, the run's rewrite of it did not end: " + (t / "BIG.TXT").string() + "\n");
+    EXPECT_NE(f.out.find("Already as before the run: " + (t / "OTHER.TXT").string()), std::string::npos) << f.out;
+}
