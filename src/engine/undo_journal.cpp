@@ -270,9 +270,12 @@ bool open_runs_folder(dos::OwnDir& state, dos::OwnDir& runs, bool make, std::str
         why = "no home folder";
         return false;
     }
+    // Another DALK may make the folder between the look and the making.
     const bool ok = state.open_path(path, make) == 0 &&
                     (runs.open_sub(state, "undo", false) == 0 ||
-                     (make && errno == ENOENT && runs.open_sub(state, "undo", true) == 0));
+                     (make && errno == ENOENT &&
+                      (runs.open_sub(state, "undo", true) == 0 ||
+                       (errno == EEXIST && runs.open_sub(state, "undo", false) == 0))));
     if (!ok) why = path + ": " + reason(errno);
     return ok;
 }

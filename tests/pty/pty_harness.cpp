@@ -215,6 +215,18 @@ int elapsed_ms(std::chrono::steady_clock::time_point since) {
 }
 }  // namespace
 
+namespace {
+// Counts the tests begun, so that a test repeated gets a state folder anew.
+struct TestStarts : ::testing::EmptyTestEventListener {
+    static inline unsigned count = 0;
+    void OnTestStart(const ::testing::TestInfo&) override { ++count; }
+};
+const bool counting = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestStarts);
+    return true;
+}();
+}  // namespace
+
 const std::string& state_home() {
     static const struct Homes {
         std::string path = make_temp_dir();
@@ -224,11 +236,7 @@ const std::string& state_home() {
         }
     } homes;
     static std::string home;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-tests";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    home = homes.path + "/" + name;
+    home = homes.path + "/" + std::to_string(TestStarts::count);
     std::error_code ignored;
     std::filesystem::create_directory(home, ignored);
     return home;

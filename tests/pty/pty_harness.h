@@ -95,10 +95,11 @@ struct Options {
 
 // The state folder (XDG_STATE_HOME, which holds the undo journal) that
 // every program the tests run is given unless its options name another:
-// one for each test, made at its first use and removed with the others at
-// the end of the test process, so that no test writes into the user's own
-// and none finds the runs of another in its journal (a full journal drops
-// its oldest runs and says so on standard error).
+// one for each test (each run of it, when tests are repeated), made at its
+// first use and removed with the others at the end of the test process,
+// so that no test writes into the user's own and none finds the runs of
+// another in its journal (a full journal drops its oldest runs and says so
+// on standard error).
 const std::string& state_home();
 // The entry for a program's environment, when env does not hold one yet.
 void add_state_home(std::vector<std::string>& env);

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pty::PROMPT;
 using test::read_file;
 using test::write_file;
 
@@ -55,10 +56,13 @@ TEST(TwoDalks, NeitherWritesTheOthersContent) {
     }
     int failed = 0;
     for (auto& program : p) {
-        ASSERT_TRUE(program->wait_until([&] {
-            return program->screen().contains("Unable to create: DALK.TMP") ||
-                   program->screen().contains("Operation completed");
-        }, 30000)) << program->screen().text();
+        // No other box before the end: both runs' originals are in the
+        // one undo journal of their user.
+        ASSERT_TRUE(program->wait_until([&] { return program->screen().contains(PROMPT); }, 30000))
+            << program->screen().text();
+        ASSERT_TRUE(program->screen().contains("Unable to create: DALK.TMP") ||
+                    program->screen().contains("Operation completed"))
+            << program->screen().text();
         if (program->screen().contains("Unable to create: DALK.TMP")) {
             ++failed;
             program->send_key("Enter");
