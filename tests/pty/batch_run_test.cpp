@@ -272,13 +272,17 @@ TEST(BatchRun, AStopInTheMiddleOfAChangedFileNamesItAndLeavesItOutOfTheTotals) {
         pty::Finished f = pty::run_command(
             {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", std::string("--action=") + action}, tree.path(),
             [&](pid_t pid) {
-                // Well into BIG.TXT: the trail holds many of its lines.
-                for (int i = 0; i < 5000; ++i) {
-                    std::error_code ec;
-                    if (fs::file_size(log, ec) > 1'000'000 && !ec) break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Well into BIG.TXT: the trail holds many of its lines. The
+                // run is held there, so that the signal finds it in that
+                // file however fast it goes on.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                for (std::error_code ec; fs::file_size(log, ec) < 1'000'000 || ec;) {
+                    if (std::chrono::steady_clock::now() > until) break;
+                    std::this_thread::yield();
                 }
+                kill(pid, SIGSTOP);
                 kill(pid, SIGINT);
+                kill(pid, SIGCONT);
             });
         EXPECT_EQ(f.code, 128 + SIGINT);
         EXPECT_TRUE(f.out.starts_with("Files Searched: 2, Total Files Changed: 1, Total Records Searched: ") &&
