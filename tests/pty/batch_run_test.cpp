@@ -192,6 +192,20 @@ TEST(BatchRun, PrintsThePanelCountsOnStandardOutput) {
     EXPECT_EQ(f.err, "");
 }
 
+// Signals a run once its audit trail has grown to at least bytes: the run
+// is held there (stopped, signalled, let go on), so that the signal finds
+// it where the trail shows it to be however fast it goes on.
+void signal_once_grown(pid_t pid, const fs::path& log, uintmax_t bytes, int sig) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (std::error_code ec; fs::file_size(log, ec) < bytes || ec;) {
+        if (std::chrono::steady_clock::now() > until) break;
+        std::this_thread::yield();
+    }
+    kill(pid, SIGSTOP);
+    kill(pid, sig);
+    kill(pid, SIGCONT);
+}
+
 // Many files of many lines, so that the signal finds the run in the middle
 // of one: each file is then either untouched or wholly rewritten.
 TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
@@ -214,19 +228,9 @@ TEST(BatchRun, SigintAndSigtermStopTheRunBetweenRecordsLeavingEveryFileWhole) {
         fs::path log = tree.path() / "DALK.LOG";
         pty::Finished f = pty::run_command(
             {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace", jobs}, tree.path(),
-            [&](pid_t pid) {
-                // Into the run: the audit trail has the lines of some files
-                // (of about 40 MB in all). The run is held there, so that
-                // the signal finds it under way however fast it goes on.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                for (std::error_code ec; fs::file_size(log, ec) < 2'000'000 || ec;) {
-                    if (std::chrono::steady_clock::now() > until) break;
-                    std::this_thread::yield();
-                }
-                kill(pid, SIGSTOP);
-                kill(pid, sig);
-                kill(pid, SIGCONT);
-            });
+            // Into the run: the audit trail has the lines of some files (of
+            // about 40 MB in all).
+            [&](pid_t pid) { signal_once_grown(pid, log, 2'000'000, sig); });
         EXPECT_EQ(f.code, 128 + sig);
         EXPECT_EQ(f.out.rfind("Files Searched: ", 0), 0u) << f.out;
         EXPECT_TRUE(f.out.ends_with(", Stopped\n")) << f.out;
@@ -271,19 +275,8 @@ TEST(BatchRun, AStopInTheMiddleOfAChangedFileNamesItAndLeavesItOutOfTheTotals) {
         const fs::path log = tree.path() / "DALK.LOG";
         pty::Finished f = pty::run_command(
             {"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", std::string("--action=") + action}, tree.path(),
-            [&](pid_t pid) {
-                // Well into BIG.TXT: the trail holds many of its lines. The
-                // run is held there, so that the signal finds it in that
-                // file however fast it goes on.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                for (std::error_code ec; fs::file_size(log, ec) < 1'000'000 || ec;) {
-                    if (std::chrono::steady_clock::now() > until) break;
-                    std::this_thread::yield();
-                }
-                kill(pid, SIGSTOP);
-                kill(pid, SIGINT);
-                kill(pid, SIGCONT);
-            });
+            // Well into BIG.TXT: the trail holds many of its lines.
+            [&](pid_t pid) { signal_once_grown(pid, log, 1'000'000, SIGINT); });
         EXPECT_EQ(f.code, 128 + SIGINT);
         EXPECT_TRUE(f.out.starts_with("Files Searched: 2, Total Files Changed: 1, Total Records Searched: ") &&
                     f.out.ends_with(", Total Records Changed: 1, Stopped\n"))
