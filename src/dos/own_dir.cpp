@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -186,6 +187,15 @@ int64_t OwnDir::file_bytes() const {
 }
 
 int OwnDir::remove(const std::string& name) { return unlinkat(fd_, name.c_str(), 0); }
+
+int OwnDir::rename(const std::string& from, const std::string& to) {
+    if (renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system that cannot refuse to replace: only when to is free.
+    struct stat st;
+    if (fstatat(fd_, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return detail::fail(EEXIST);
+    return renameat(fd_, from.c_str(), fd_, to.c_str());
+}
 
 int OwnDir::remove_sub(const std::string& name) {
     OwnDir sub;

@@ -48,6 +48,9 @@ public:
     int64_t file_bytes() const;
     // Removes the file of that name: 0, or -1 with errno set.
     int remove(const std::string& name);
+    // Gives the sub-folder (or file) from the name to, in one step, never
+    // over an entry: 0, or -1 with errno set (EEXIST when to is taken).
+    int rename(const std::string& from, const std::string& to);
     // Removes the sub-folder of that name and the files in it (no deeper
     // folders): 0, or -1 with errno set.
     int remove_sub(const std::string& name);

@@ -26,6 +26,9 @@ namespace {
 UndoSettings settings;
 std::string notes;  // for standard error when the program ends
 
+// A run's folder on its way out of the journal: no run's name.
+const std::string DROPPED = ".dropped-";
+
 // Originals this large have a file of their own, and are put on the disk
 // before their file is emptied, as the copy-back puts such files there.
 constexpr int64_t OWN_FROM = int64_t(1) << 20;
@@ -155,7 +158,7 @@ bool drop_oldest(const char* because) {
             continue;  // in use
         index.close();
         folder.close();
-        if (j.runs.remove_sub(it->name) != 0) continue;
+        if (!drop_run(j.runs, it->name)) continue;
         const std::string line = "Undo journal: run " + it->name + " dropped, " + because;
         notes += message_line(line.c_str());
         j.older_bytes -= it->bytes;
@@ -193,8 +196,10 @@ void open_run(const std::string& start_real) {
     if (!j.why.empty()) return;
     if (!open_runs_folder(j.state, j.runs, true, j.why)) return;
     std::vector<std::string> names;
-    for (const std::string& name : j.runs.names())
+    for (const std::string& name : j.runs.names()) {
         if (is_run_name(name)) names.push_back(name);
+        else if (name.rfind(DROPPED, 0) == 0) j.runs.remove_sub(name);  // a drop that a kill cut short
+    }
     for (const std::string& name : names) {
         dos::OwnDir folder;
         const int64_t bytes = folder.open_sub(j.runs, name, false) == 0 ? folder.file_bytes() : 0;
@@ -280,6 +285,14 @@ bool open_runs_folder(dos::OwnDir& state, dos::OwnDir& runs, bool make, std::str
     return ok;
 }
 
+bool drop_run(dos::OwnDir& runs, const std::string& name) {
+    const std::string out = DROPPED + name;
+    runs.remove_sub(out);  // left by a kill
+    if (runs.rename(name, out) != 0) return false;
+    runs.remove_sub(out);
+    return true;
+}
+
 bool is_run_name(const std::string& name) {
     if (name.size() < 15 || name[8] != '-') return false;
     for (size_t i = 0; i < name.size(); ++i) {
@@ -322,9 +335,9 @@ void settle_pending() {
     Pending& p = j.pending;
     if (!p.active) return;
     j.worker.wait();
-    if (!p.indexed && p.why.empty() && p.error == 0) {
-        if (p.own) j.folder.remove(own_copy_name(p.n));
-        else j.pack.cut(p.at);
+    if (!p.indexed && p.why.empty()) {
+        if (p.error == 0 && p.own) j.folder.remove(own_copy_name(p.n));
+        else if (p.error == 0) j.pack.cut(p.at);
         j.bytes -= p.old_size;
     }
     p = Pending{};

@@ -60,6 +60,11 @@ bool open_runs_folder(dos::OwnDir& state, dos::OwnDir& runs, bool make, std::str
 bool is_run_name(const std::string& name);
 // A number of bytes as people read it: "812 bytes", "2 GiB", "1.5 MiB".
 std::string size_text(int64_t bytes);
+// Drops a run from the journal in one step (its folder taken out of the
+// runs' names first, then removed), so that a kill in the middle never
+// leaves half a run; what such a kill left is removed by the next run.
+// False with errno set when it cannot be taken out.
+bool drop_run(dos::OwnDir& runs, const std::string& name);
 // The lines of an index that can be read (at most this many bytes).
 constexpr size_t INDEX_MAX = size_t(1) << 30;
 

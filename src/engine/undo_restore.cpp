@@ -111,6 +111,10 @@ std::string rewrite(dos::Stream* s, Original& o, bool sync) {
 
 PutBack put_back(const KeptFile& f, const dos::OwnDir& folder, const dos::OwnFile& pack, dos::OwnFile& index) {
     PutBack r{PutBack::REFUSED, f.real, ""};
+    if (f.restored) {  // by an undo that ended before it dropped the run
+        r.what = PutBack::ALREADY;
+        return r;
+    }
     dos::Stream* s = dos::frewrite_host(f.real.c_str(), f.dev, f.ino);
     if (!s) {
         r.why = why_not_opened(errno);
@@ -236,7 +240,7 @@ UndoEnd undo_run(const std::string& name, const std::function<void(const PutBack
         index.close();
         pack.close();
         folder.close();
-        end.dropped = runs.remove_sub(end.run) == 0;
+        end.dropped = drop_run(runs, end.run);
     }
     return end;
 }

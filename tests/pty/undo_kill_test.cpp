@@ -86,8 +86,11 @@ protected:
         // An undo that ended before the kill has dropped its run.
         if (killed.code == 128 + SIGKILL) {
             ++figures.kills;
+            // It finishes the job, or finds it done: a kill after the last
+            // file, while the run was dropped.
             pty::Finished again = pty::run_command({"--undo"}, ".", {}, env);
-            EXPECT_EQ(again.code, 0) << again.out << again.err;
+            EXPECT_TRUE(again.code == 0 || again.err == "dalk: Nothing undone: the undo journal holds no run\n")
+                << again.out << again.err;
         } else {
             EXPECT_EQ(killed.code, 0) << killed.out << killed.err;
         }

@@ -216,6 +216,15 @@ TEST(Undo, RunsAreListedAnEarlierOneCanBeUndoneAndNoUndoKeepsNone) {
     f = pty::run_command({"--undo"}, ".", {}, env);  // the second
     EXPECT_EQ(f.code, 0) << f.err;
     EXPECT_EQ(read_file(t / "b.txt"), "QQQ\n");
+    // What a kill left of a run being dropped is no run, and goes with the
+    // next run that keeps an original.
+    const fs::path left = state.path() / "dalk" / "undo" / ".dropped-20010101-000000";
+    fs::create_directory(left);
+    fs::permissions(left, fs::perms::owner_all);
+    write_file(left / "file-1", "half a run");
+    EXPECT_NE(pty::run_command({"--runs"}, ".", {}, env).out.find(": 1 run,"), std::string::npos);
+    ASSERT_EQ(replace("QQQ", "RRR").code, 0);
+    EXPECT_FALSE(fs::exists(left));
     f = pty::run_command({"--undo=20010101-000000"}, ".", {}, env);
     EXPECT_EQ(f.code, 2);
     EXPECT_EQ(f.err, "dalk: Nothing undone: no run 20010101-000000 in the undo journal\n");
