@@ -8,6 +8,7 @@
 
 #include "engine/escape_poll.h"
 #include "engine/excluded_names.h"
+#include "engine/file_reports.h"
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/patterns.h"
@@ -149,7 +150,7 @@ struct ReadAhead {
 // every matching file handed to record processing, depth first, until the
 // tree is done or the run is stopped (ESC at a poll, or as the answer to
 // a box of the walk's or of a file's).
-void walk_tree(int found, const RunSettings& run) {
+void walk_tree(int found, const RunSettings& run, FileConsumer& reports) {
     for (;;) {
         if (found != 0) {
             // The level is exhausted: go on after its entry in the parent.
@@ -185,7 +186,7 @@ void walk_tree(int found, const RunSettings& run) {
             }
         } else if (test_for_inclusion() && !is_own_file(entry) && !excluded(entry)) {
             std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
-            if (handle_file(entry, run) == FileEnd::STOP) return;
+            if (handle_file(entry, run, reports) == FileEnd::STOP) return;
         }
         found = dos::findnext(&FFBLK[BLK]);
     }
@@ -221,7 +222,8 @@ bool do_it() {
     if (found == 0 && dos::on_pseudo_fs(&FFBLK[0])) found = pass_over_level();
     read_ahead(found);
 
-    if (!stopped) walk_tree(found, run);
+    FileReports reports(run);
+    if (!stopped) walk_tree(found, run, reports);
     dos::read_ahead_end();
     remove_work_file();
     end_run_block();

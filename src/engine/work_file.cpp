@@ -332,13 +332,13 @@ void copy_file_back(const dos::ffblk& entry) {
     kit::WCLOSE();
 }
 
-void show_new_content() {
+void show_new_content(dos::Stream* file) {
     long size = work.in_buffer();
     if (size < 0) size = work.read_start(carried, sizeof carried);
     if (size < 0) fail_on("Unable to read:", TEMP_FILE);
     dos::Stream* whole = worth_syncing(size) ? work.stream("rb") : nullptr;
     if (worth_syncing(size) && !whole) fail_on("Unable to read:", TEMP_FILE);
-    note_rewrite(IN, carried, size, whole, false);
+    note_rewrite(file, carried, size, whole, false);
     close_stream(whole);
 }
 
