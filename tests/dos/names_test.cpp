@@ -95,7 +95,7 @@ TEST(DosNames, AliasesOfOddNames) {
     for (const char* n : {" ", "...", "..txt", "a long name with blanks.text", "ab.cde.fgh"})
         entries.push_back({n, {}, 0});
     std::sort(entries.begin(), entries.end(),
-              [](auto& a, auto& b) { return a.real < b.real; });
+              [](auto& a, auto& b) { return a.real.view() < b.real.view(); });
     dos::detail::assign_names(entries);
     std::vector<std::string> got;
     for (auto& e : entries) got.emplace_back(e.dos.view());
@@ -108,7 +108,7 @@ TEST(DosNames, AliasNumbersShortenTheBase) {
     for (size_t i = 0; i < names.size(); ++i) {
         std::string number = std::to_string(i);
         names[i] = "photograph" + std::string(6 - std::min<size_t>(6, number.size()), '0') + number + ".jpeg";
-        entries.push_back({names[i], {}, 0});
+        entries.push_back({names[i].c_str(), {}, 0});
     }
     dos::detail::assign_names(entries);
     EXPECT_EQ(entries[0].dos.view(), "PHOTOG~1.JPE");
