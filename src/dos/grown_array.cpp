@@ -42,6 +42,10 @@ void GrownBytes::reserve(size_t bytes) {
     } else {
         // Leaving the heap: the one copy made, of less than MAPPED_FROM.
         p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Pages reserved and not written must cost nothing: huge pages
+        // (where the system gives them unasked) would make up to 2 MiB of
+        // that room resident. mremap keeps the advice.
+        if (p != MAP_FAILED) madvise(p, bytes, MADV_NOHUGEPAGE);
         if (p != MAP_FAILED && capacity_) std::memcpy(p, data_, capacity_);
     }
     if (p == MAP_FAILED) throw std::bad_alloc();
