@@ -8,7 +8,9 @@
 // (--no-undo), each run with the journal on an empty one (in a state
 // folder beside the trees) and a budget that covers every file.
 // Prints per shape the times, the ratios (ours / theirs), the time per file
-// and the program's peak memory (its VmHWM when the run has ended).
+// and the program's peak memory (its VmHWM when the run has ended), and the
+// Search's peak above that of a Search over an empty directory per file
+// (for WIDE, what the directory's table and its reading ahead cost a name).
 //
 // Each time is the best of three runs, ours and theirs in turn (the machine
 // may be shared); every Replace run, ours and the tools', works on a fresh
@@ -132,7 +134,8 @@ struct Program {
     std::string binary;
     const char* label;  // in the audit trails' names: "" or "-before"
     Best search, replace, replace_no_undo;
-    long peak = 0;
+    long peak = 0, search_peak = 0;
+    long empty_peak = 0;  // of a Search over an empty directory
     long searched_changed = -1, replaced = -1;
 };
 
@@ -183,7 +186,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
 
     bool ok = true;
     Best grep_t, grep_n_t, rg_t, rg_threads_t, sed, xargs_sed, sd;
-    for (Program& p : programs) p = Program{p.binary, p.label, {}, {}, {}};
+    for (Program& p : programs) p = Program{p.binary, p.label, {}, {}, {}, 0, 0, p.empty_peak};
     for (int i = 0; i < 3; ++i) {
         for (Program& p : programs) {
             fs::remove("DALK.LOG");
@@ -192,6 +195,7 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
             p.search.take(r.seconds);
             p.searched_changed = r.changed;
             p.peak = std::max(p.peak, r.peak);
+            p.search_peak = std::max(p.search_peak, r.peak);
             keep_audit(shape.name, "search", p);
         }
         grep_t.take(bench::run_shell(grep + top + " > grep.out"));
@@ -273,6 +277,10 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
     f.sd = have_sd ? sd.seconds : 0;
     std::printf("  records changed: ours %ld (Search) / %ld (Replace); grep lines %ld; left after Replace %ld\n",
                 ours.searched_changed, ours.replaced, grep_lines, left);
+    for (const Program& p : programs)
+        std::printf("  Search's peak memory%s: %.1f MB, %.0f bytes a file above an empty directory's %.1f MB\n",
+                    p.label, p.search_peak / 1024.0, double(p.search_peak - p.empty_peak) * 1024 / double(built.files),
+                    p.empty_peak / 1024.0);
     if (shape.generated && (ours.searched_changed != grep_lines || ours.replaced != grep_lines || left != 0)) {
         std::printf("  the counts disagree\n");
         ok = false;
@@ -368,6 +376,17 @@ int main(int argc, char** argv) {
     std::printf("scale %.2f; %d cores usable (taskset); DALK and rg with their default threads beside rg -j1%s%s%s\n",
                 scale, cores, have_rg ? "" : "; rg not installed", have_sd ? "" : "; sd not installed",
                 programs.size() > 1 ? "; each run also made by the program before" : "");
+
+    // Each program's peak on an empty directory, the part of every peak that
+    // the tree does not make.
+    fs::create_directory("EMPTY");
+    for (Program& p : programs)
+        for (int i = 0; i < 3; ++i) {
+            const long peak = run_program(p.binary, work, "EMPTY", pty::Entries::SEARCH).peak;
+            p.empty_peak = i == 0 ? peak : std::min(p.empty_peak, peak);
+        }
+    fs::remove("DALK.LOG");
+    fs::remove("EMPTY");
 
     bool ok = true;
     std::vector<Figures> all;

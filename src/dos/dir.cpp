@@ -1,8 +1,9 @@
 #include "dos/dir.h"
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,12 +14,22 @@
 
 namespace dos::detail {
 
+bool Table::listed_name(const DirEntry& e, uint32_t& at) const {
+    const auto p = uintptr_t(e.real.data()), first = uintptr_t(names.data());
+    if (p < first || p - first >= names.size() || p - first > UINT32_MAX) return false;
+    at = uint32_t(p - first);
+    return true;
+}
+
 size_t Table::position(std::string_view dos) const {
-    auto end_listed = entries.begin() + ptrdiff_t(listed);
-    auto it = std::lower_bound(entries.begin(), end_listed, dos,
-                               [](const DirEntry& e, std::string_view d) { return e.dos.view() < d; });
-    if (it == end_listed || it->dos.view() != dos)
-        it = std::find_if(end_listed, entries.end(), [&](const DirEntry& e) { return e.dos.view() == dos; });
+    KeptDosName key;
+    if (dos.size() > sizeof key.text || dos.find('\0') != std::string_view::npos) return entries.size();
+    std::memcpy(key.text, dos.data(), dos.size());
+    const DirEntry* end_listed = entries.begin() + listed;
+    const DirEntry* it = std::lower_bound(entries.begin(), end_listed, key,
+                                          [](const DirEntry& e, const KeptDosName& k) { return e.dos < k; });
+    if (it == end_listed || !(it->dos == key))
+        it = std::find_if(end_listed, entries.end(), [&](const DirEntry& e) { return e.dos == key; });
     return size_t(it - entries.begin());
 }
 
@@ -27,11 +38,11 @@ const DirEntry* Table::find(std::string_view dos) const {
     return at == entries.size() || entries[at].gone ? nullptr : &entries[at];
 }
 
-std::string_view Table::keep_name(std::string_view name) {
-    char* kept = names.emplace_back(std::make_unique_for_overwrite<char[]>(name.size() + 1)).get();
+const char* Table::keep_name(std::string_view name) {
+    char* kept = added.emplace_back(std::make_unique_for_overwrite<char[]>(name.size() + 1)).get();
     std::memcpy(kept, name.data(), name.size());
     kept[name.size()] = 0;
-    return {kept, name.size()};
+    return kept;
 }
 
 namespace {
@@ -71,27 +82,27 @@ bool read_table(int fd, Table& t) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        // The names of one reading side by side in one block (the reading's
-        // size is room enough for them and their NULs).
-        char* kept = t.names.emplace_back(std::make_unique_for_overwrite<char[]>(size_t(n))).get();
         for (ssize_t off = 0; off < n;) {
             auto* d = reinterpret_cast<dirent64*>(buf + off);
             off += d->d_reclen;
             std::string_view name(d->d_name);
             if (name == "." || name == "..") continue;
-            std::memcpy(kept, name.data(), name.size() + 1);
-            t.entries.push_back(DirEntry{{kept, name.size()}, {}, d->d_type, false, false, d->d_ino});
-            kept += name.size() + 1;
+            // The names may still move while the directory is read: an
+            // entry holds its name's offset until the last reading.
+            const size_t at = t.names.size();
+            std::memcpy(t.names.append(name.size() + 1), name.data(), name.size() + 1);
+            *t.entries.append(1) = DirEntry{reinterpret_cast<const char*>(at), {}, d->d_type, d->d_ino};
         }
     }
+    for (DirEntry& e : t.entries) e.real = t.names.data() + uintptr_t(e.real.data());
 
-    std::sort(t.entries.begin(), t.entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.real < b.real; });
+    auto by_real = [](const DirEntry& a, const DirEntry& b) { return std::strcmp(a.real.data(), b.real.data()) < 0; };
+    std::sort(t.entries.begin(), t.entries.end(), by_real);
     assign_names(t.entries);
-    std::erase_if(t.entries, [](const DirEntry& e) { return e.dos.empty(); });
-    std::sort(t.entries.begin(), t.entries.end(), [](const DirEntry& a, const DirEntry& b) {
-        return a.dos.view() < b.dos.view();
-    });
+    t.entries.shrink_to(size_t(std::remove_if(t.entries.begin(), t.entries.end(),
+                                              [](const DirEntry& e) { return e.dos.empty(); }) -
+                               t.entries.begin()));
+    std::sort(t.entries.begin(), t.entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.dos < b.dos; });
     t.listed = t.entries.size();
     return true;
 }
@@ -205,7 +216,7 @@ void note_created(const std::string& dir, std::string_view real, const DosName& 
         return;
     }
     // A work file comes and goes under one name: its name is kept once.
-    e = DirEntry{e.real == real ? e.real : t->keep_name(real), form, DT_REG};
+    e = DirEntry{e.real == real ? e.real : RealName(t->keep_name(real)), form, DT_REG};
 }
 
 void note_removed(const std::string& dir, std::string_view dos) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "dos/grown_array.h"
 #include "dos/names.h"
 
 namespace dos::detail {
@@ -24,19 +25,24 @@ struct Table {
     bool racy = false;
     // Sorted by DOS name as read: the first `listed`. Entries this program
     // creates later follow them (or revive a gone entry of the same name).
-    std::vector<DirEntry> entries;
+    GrownArray<DirEntry> entries;
     size_t listed = 0;
-    // Where the entries' real names are kept, each followed by a NUL: the
-    // names the directory listed, and each name added since.
-    std::vector<std::unique_ptr<char[]>> names;
+    // The real names the directory listed, side by side, each followed by a
+    // NUL; they never move once the table is read. Each name added since is
+    // kept on its own.
+    GrownArray<char> names;
+    std::vector<std::unique_ptr<char[]>> added;
 
+    // Whether e's real name is one the directory listed, and where it lies
+    // in names.
+    bool listed_name(const DirEntry& e, uint32_t& at) const;
     // The index of the entry of that DOS name (upper case, no trailing
     // blanks), gone or not; entries.size() when there is none.
     size_t position(std::string_view dos) const;
     // The live entry of that DOS name.
     const DirEntry* find(std::string_view dos) const;
-    // A copy of name kept here.
-    std::string_view keep_name(std::string_view name);
+    // A copy of name kept here, followed by a NUL.
+    const char* keep_name(std::string_view name);
 };
 
 // The table of the host directory dir (a real path without symbolic links):

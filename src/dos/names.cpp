@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -103,78 +104,129 @@ DosName stem_of(const Basis& b) {
     return stem;
 }
 
-// Names of up to 12 characters, each with a number, for one reading of a
-// directory: open addressing in one array, at most half full, made with
-// room for the names expected, so that adding one allocates nothing until
-// more come.
-class NameMap {
-public:
-    explicit NameMap(size_t expected = 0) : slots_(std::bit_ceil(2 * expected + 2)) {}
+// Open addressing over a table's entries, one reading of a directory at a
+// time: a slot holds an entry's index + 1 (0: free), so that a directory of
+// many names costs 4 or 8 bytes a slot, its keys read from the entries.
+size_t first_slot(std::string_view key, size_t slots) { return std::hash<std::string_view>{}(key) & (slots - 1); }
 
-    // The number of name, which is fresh when name is new (held until the
-    // next name is added); whether it is new.
-    std::pair<uint32_t&, bool> try_emplace(const DosName& name, uint32_t fresh) {
-        if (2 * (count_ + 1) > slots_.size()) grow();
+// The entries that hold a DOS name, by that name; made with room for every
+// entry, at most 2/3 full, so that it never grows.
+class GivenNames {
+public:
+    explicit GivenNames(std::span<const DirEntry> entries)
+        : entries_(entries), slots_(std::bit_ceil(entries.size() + entries.size() / 2 + 2)) {}
+
+    // The slot of name: the index + 1 of the entry that holds it, or 0 when
+    // none does, where that entry's index + 1 is then to be put.
+    uint32_t& slot(const KeptDosName& name) {
         const size_t mask = slots_.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(name.view()) & mask;; i = (i + 1) & mask) {
-            Slot& s = slots_[i];
-            if (s.name.empty()) {
-                s = {name, fresh};
-                ++count_;
-                return {s.number, true};
-            }
-            if (s.name.view() == name.view()) return {s.number, false};
+        for (size_t i = first_slot(name.view(), slots_.size());; i = (i + 1) & mask) {
+            uint32_t& s = slots_[i];
+            if (s == 0 || entries_[s - 1].dos == name) return s;
         }
     }
 
 private:
+    std::span<const DirEntry> entries_;
+    std::vector<uint32_t> slots_;
+};
+
+// Per alias stem, the next number worth trying: every smaller one is taken,
+// and taken names are never given back here. This keeps a directory in
+// which thousands of names share a stem linear. A stem is kept as the index
+// of an entry that has it, its stem made again from the real name when the
+// tag of its hash matches; at most 3/4 full.
+class NextNumbers {
+public:
+    explicit NextNumbers(std::span<const DirEntry> entries) : entries_(entries), slots_(16) {}
+
+    // The next number of the stem of entry i, whose stem it is; 1 for a new
+    // stem.
+    uint32_t& of(uint32_t i, const DosName& stem) {
+        if (4 * (count_ + 1) > 3 * slots_.size()) grow();
+        const size_t hash = hash_of(stem);
+        const uint32_t tag = tag_of(hash);
+        const size_t mask = slots_.size() - 1;
+        for (size_t k = hash & mask;; k = (k + 1) & mask) {
+            Slot& s = slots_[k];
+            if (s.holder == 0) {
+                s = {i + 1, tag | 1};
+                ++count_;
+                return s.next;
+            }
+            if ((s.next & ~NUMBER_MASK) == tag && stem_of(s).view() == stem.view()) return s.next;
+        }
+    }
+    static uint32_t number(uint32_t next) { return next & NUMBER_MASK; }
+
+private:
+    // An alias number has at most 7 digits: 24 bits; the rest is the tag.
+    static constexpr unsigned NUMBER_BITS = 24;
+    static constexpr uint32_t NUMBER_MASK = (uint32_t(1) << NUMBER_BITS) - 1;
     struct Slot {
-        DosName name;  // empty: free
-        uint32_t number = 0;
+        uint32_t holder = 0;  // index + 1 of an entry of the stem; 0: free
+        uint32_t next = 0;    // the tag, then the next number
     };
+
+    static size_t hash_of(const DosName& stem) { return std::hash<std::string_view>{}(stem.view()); }
+    static uint32_t tag_of(size_t hash) { return uint32_t(hash >> 56) << NUMBER_BITS; }
+    DosName stem_of(const Slot& s) const { return detail::stem_of(basis_of(entries_[s.holder - 1].real)); }
 
     void grow() {
         std::vector<Slot> old(2 * slots_.size());
         old.swap(slots_);
-        count_ = 0;
-        for (const Slot& s : old)
-            if (!s.name.empty()) try_emplace(s.name, s.number);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.holder == 0) continue;
+            size_t k = hash_of(stem_of(s)) & mask;
+            while (slots_[k].holder != 0) k = (k + 1) & mask;
+            slots_[k] = s;
+        }
     }
 
+    std::span<const DirEntry> entries_;
     std::vector<Slot> slots_;
     size_t count_ = 0;
 };
 
 }  // namespace
 
-void assign_names(std::vector<DirEntry>& entries) {
-    NameMap given(entries.size());  // DOS name -> its entry
-    std::vector<uint32_t> need_alias;
+static_assert(sizeof(DirEntry) == 29, "a table's entries lie side by side");
+
+void assign_names(std::span<DirEntry> entries) {
+    GivenNames given(entries);
+    size_t need_alias = 0;
     for (uint32_t i = 0; i < entries.size(); ++i) {
         DirEntry& e = entries[i];
         DosName form;
         if (own_form(e.real, form)) {
-            auto [holder, fresh] = given.try_emplace(form, i);
-            if (fresh) {
+            uint32_t& holder = given.slot(form);
+            if (holder == 0) {
                 e.dos = form;
+                holder = i + 1;
                 continue;
             }
-            entries[holder].contested = true;
+            entries[holder - 1].contested = true;
         }
-        need_alias.push_back(i);
+        e.dos = {};
+        ++need_alias;
     }
-    // Per stem, the next number worth trying: every smaller one is taken,
-    // and taken names are never given back here. This keeps a directory in
-    // which thousands of names share a stem linear.
-    NameMap next;
-    for (uint32_t i : need_alias) {
-        Basis b = basis_of(entries[i].real);
-        uint32_t& n = next.try_emplace(stem_of(b), 1).first;
-        for (;;) {
-            DosName cand = alias(b, n++);
+    // The entries left without a name, in the same order.
+    NextNumbers next(entries);
+    for (uint32_t i = 0; i < entries.size() && need_alias; ++i) {
+        DirEntry& e = entries[i];
+        if (!e.dos.empty()) continue;
+        --need_alias;
+        Basis b = basis_of(e.real);
+        uint32_t& n = next.of(i, stem_of(b));
+        for (;; ++n) {
+            DosName cand = alias(b, NextNumbers::number(n));
             if (cand.empty()) break;  // the numbers are used up: no DOS name
-            if (given.try_emplace(cand, i).second) {
-                entries[i].dos = cand;
+            uint32_t& holder = given.slot(cand);
+            if (holder == 0) {
+                e.dos = cand;
+                holder = i + 1;
+                ++n;
                 break;
             }
         }

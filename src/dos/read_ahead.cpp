@@ -52,14 +52,27 @@ enum State : uint8_t { WAITING, BUSY, READY, TAKEN };
 
 // One entry of a directory read ahead, in the walk's order: a file to
 // read, or a sub-directory to list. What a worker made is the walk's once
-// the state reads READY.
+// the state reads READY. A directory of many files has as many of these:
+// 16 bytes each.
 struct Entry {
-    const char* real = nullptr;  // kept by the directory's table
+    uint32_t real = 0;  // where its name lies in the directory's table (Table::names)
     bool is_dir = false;
     std::atomic<uint8_t> state{WAITING};
-    std::unique_ptr<FileRead> file;
-    std::unique_ptr<Dir> dir;  // listed; null when it could not be
+    union {
+        std::unique_ptr<FileRead> file;  // a file's
+        std::unique_ptr<Dir> dir;        // a sub-directory's, listed; null when it could not be
+    };
 
+    Entry() : file() {}
+    ~Entry();
+    void set(uint32_t name_at, bool directory) {
+        real = name_at;
+        if (directory && !is_dir) {
+            file.~unique_ptr();
+            new (&dir) std::unique_ptr<Dir>();
+            is_dir = true;
+        }
+    }
     bool exchange(uint8_t from, uint8_t to) { return state.compare_exchange_strong(from, to); }
 };
 
@@ -78,7 +91,13 @@ struct Dir {
     ~Dir() {
         if (fd >= 0 && !search) close(fd);
     }
+    const char* name(const Entry& e) const { return table->names.data() + e.real; }
 };
+
+Entry::~Entry() {
+    if (is_dir) dir.~unique_ptr();
+    else file.~unique_ptr();
+}
 
 using DirKey = std::pair<dev_t, ino_t>;
 
@@ -201,38 +220,29 @@ void read_file(int dirfd, const char* real, FileRead& file, std::unique_ptr<char
 // The entries of a directory that the walk will hand to record processing
 // or enter, from the table's entry order[from] on: regular files whose
 // names match, and sub-directories when the walk enters them; neither
-// hidden. On a pseudo file system, none.
-template <class Order>
-void add_entries(Dir& dir, const Order& order, size_t from) {
+// hidden, nor created by this program since the table was read. On a
+// pseudo file system, none.
+void add_entries(Dir& dir, const detail::Matching& order, size_t from) {
     if (detail::is_pseudo(dir.fs_type) || from >= order.size()) return;
-    std::vector<std::pair<const char*, bool>> kept;
-    kept.reserve(order.size() - from);
-    for (size_t k = from; k < order.size(); ++k) {
+    // Room for all of them: mostly every one is taken.
+    const size_t room = std::min<size_t>(order.size() - from, UINT32_MAX);
+    dir.entries = std::make_unique<Entry[]>(room);
+    size_t count = 0;
+    for (size_t k = from; k < from + room; ++k) {
         const detail::DirEntry& e = dir.table->entries[order[k]];
-        if (e.gone || e.real[0] == '.') continue;
+        uint32_t name_at;
+        if (e.gone || e.real[0] == '.' || !dir.table->listed_name(e, name_at)) continue;
         const bool is_dir = e.type == DT_DIR;
         if (is_dir ? !shared.subdirs : e.type != DT_REG) continue;
         char name[13];
-        const size_t n = std::min(size_t(e.dos.len), sizeof name - 1);
-        std::memcpy(name, e.dos.text, n);
-        name[n] = '\0';
+        const std::string_view dos = e.dos.view();
+        std::memcpy(name, dos.data(), dos.size());
+        name[dos.size()] = '\0';
         if (!shared.wanted(name, e.real.data(), is_dir)) continue;
-        kept.emplace_back(e.real.data(), is_dir);
+        dir.entries[count++].set(name_at, is_dir);
     }
-    dir.entries = std::make_unique<Entry[]>(kept.size());
-    dir.count = kept.size();
-    for (size_t k = 0; k < kept.size(); ++k) {
-        dir.entries[k].real = kept[k].first;
-        dir.entries[k].is_dir = kept[k].second;
-    }
+    dir.count = count;
 }
-
-// All of a table's entries, in its order.
-struct WholeTable {
-    size_t count;
-    size_t size() const { return count; }
-    size_t operator[](size_t k) const { return k; }
-};
 
 // A sub-directory listed by a worker; null when it cannot be.
 std::unique_ptr<Dir> list_dir(const Dir& parent, const char* real) {
@@ -244,7 +254,7 @@ std::unique_ptr<Dir> list_dir(const Dir& parent, const char* real) {
     dir->fs_type = table->dev == parent.table->dev ? parent.fs_type : detail::fs_type(fd.get());
     dir->table = std::move(table);
     dir->fd = fd.release();
-    add_entries(*dir, WholeTable{dir->table->entries.size()}, 0);
+    add_entries(*dir, detail::Matching{{}, dir->table->entries.size()}, 0);
     return dir;
 }
 
@@ -351,7 +361,7 @@ void work() {
         }
         ++in->busy;
         const int dirfd = in->fd;
-        const char* real = entry->real;
+        const char* real = in->name(*entry);
         if (entry->is_dir) {
             hold.unlock();
             std::unique_ptr<Dir> dir = list_dir(*in, real);
@@ -406,7 +416,7 @@ void work() {
         for (size_t i = 0; i < claimed; ++i) {
             Entry& e = *batch[i];
             std::unique_ptr<FileRead> file = made[i] ? std::move(made[i]) : std::make_unique<FileRead>();
-            read_file(dirfd, e.real, *file, std::move(spare[i]));
+            read_file(dirfd, in->name(e), *file, std::move(spare[i]));
             shared.bytes += file->bytes;
             e.file = std::move(file);
             if (!e.exchange(BUSY, READY)) {  // the walk opened it itself
@@ -439,12 +449,12 @@ void retire(std::unique_ptr<Dir>& dir) {
 // lock); one a worker is busy with is left to it: it drops what it made.
 void drop(Entry& entry) {
     if (entry.state.exchange(TAKEN) != READY) return;
+    if (entry.is_dir) return retire(entry.dir);
     if (entry.file) {
         if (entry.file->fd >= 0) close(entry.file->fd);
         wake_due = release(*entry.file) || wake_due;
     }
     entry.file.reset();
-    retire(entry.dir);
 }
 
 // Every entry, those the walk is past included: a sub-directory it
@@ -461,7 +471,7 @@ void drop(Dir& dir) {
 // read ahead.
 Entry* walk_reaches(Dir& dir, const char* real, bool is_dir, std::unique_lock<std::mutex>& hold) {
     size_t k = dir.passed;
-    while (k < dir.count && (dir.entries[k].is_dir != is_dir || std::strcmp(dir.entries[k].real, real) != 0)) ++k;
+    while (k < dir.count && (dir.entries[k].is_dir != is_dir || std::strcmp(dir.name(dir.entries[k]), real) != 0)) ++k;
     if (k == dir.count) return nullptr;
     size_t j = dir.passed;
     for (; j < k; ++j) {
@@ -643,7 +653,9 @@ Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named) {
         file = std::move(entry->file);
         wake_due = release(*file) || wake_due;
     }
-    if ((returned.size() >= HANDED_OVER || closing.size() >= HANDED_OVER) && lock_if_free(hold)) hand_over();
+    if ((returned.size() >= HANDED_OVER || closing.size() >= HANDED_OVER || returned_reads.size() >= HANDED_OVER) &&
+        lock_if_free(hold))
+        hand_over();
     wake_if_due(hold);
     if (hold) hold.unlock();
     if (!file || !file->open()) return nullptr;

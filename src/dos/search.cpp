@@ -105,8 +105,9 @@ void fill_listed(ffblk* blk, const detail::DirEntry& e, dev_t dev) {
     blk->ff_attrib = uint8_t((e.type == DT_DIR ? FA_DIREC : FA_ARCH) | (e.real[0] == '.' ? FA_HIDDEN : 0));
     blk->ff_ftime = blk->ff_fdate = 0;
     blk->ff_fsize = 0;
-    std::memcpy(blk->ff_name, e.dos.text, e.dos.len);
-    blk->ff_name[e.dos.len] = 0;
+    const std::string_view dos = e.dos.view();
+    std::memcpy(blk->ff_name, dos.data(), dos.size());
+    blk->ff_name[dos.size()] = 0;
     blk->ff_dev = dev;
     blk->ff_ino = e.ino;
     blk->ff_nlink = 0;
@@ -171,14 +172,22 @@ int start(ffblk* blk, int fd, std::shared_ptr<detail::Table> table, std::string 
     // "*.*" and the like take every name: no name needs its layout then.
     const bool every_name = std::count(std::begin(want.pos), std::end(want.pos), '?') == sizeof want.pos;
     const auto& entries = s->table->entries;
-    s->order.reserve(every_name ? entries.size() : 0);
-    for (uint32_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].gone && (every_name || detail::matches(want, detail::layout(entries[i].dos.view()))))
-            s->order.push_back(i);
-    // Only entries created since the reading can stand out of order.
-    auto by_name = [&](uint32_t a, uint32_t b) { return entries[a].dos.view() < entries[b].dos.view(); };
-    if (s->table->listed < entries.size() && !std::is_sorted(s->order.begin(), s->order.end(), by_name))
-        std::sort(s->order.begin(), s->order.end(), by_name);
+    // A table as read, without a gone entry, is taken whole in its own
+    // order; else the entries are picked.
+    detail::Matching& order = s->order;
+    const bool whole = every_name && s->table->listed == entries.size() &&
+                       std::none_of(entries.begin(), entries.end(), [](const detail::DirEntry& e) { return e.gone; });
+    if (!whole) {
+        order.picked.reserve(every_name ? entries.size() : 0);
+        for (uint32_t i = 0; i < entries.size(); ++i)
+            if (!entries[i].gone && (every_name || detail::matches(want, detail::layout(entries[i].dos.view()))))
+                order.picked.push_back(i);
+        // Only entries created since the reading can stand out of order.
+        auto by_name = [&](uint32_t a, uint32_t b) { return entries[a].dos < entries[b].dos; };
+        if (s->table->listed < entries.size() && !std::is_sorted(order.picked.begin(), order.picked.end(), by_name))
+            std::sort(order.picked.begin(), order.picked.end(), by_name);
+    }
+    order.count = whole ? entries.size() : order.picked.size();
 
     blk->ff_search = std::move(s);
     return step(blk);
@@ -229,7 +238,7 @@ const DirEntry* still_named(const ffblk* blk) {
         s->now = std::move(now);
     }
     const DirEntry* e = s->now->find(found.dos.view());
-    if (!e || e->real != found.real) {
+    if (!e || e->real.view() != found.real.view()) {
         errno = ENOENT;
         return nullptr;
     }

@@ -13,6 +13,20 @@
 
 namespace dos {
 
+namespace detail {
+
+// The indices in a table of the entries a search takes, in its order: the
+// first `count` entries themselves when picked is empty (every name of a
+// table as read, which needs no list), else those picked.
+struct Matching {
+    std::vector<uint32_t> picked;
+    size_t count = 0;
+    size_t size() const { return count; }
+    uint32_t operator[](size_t k) const { return picked.empty() ? uint32_t(k) : picked[k]; }
+};
+
+}  // namespace detail
+
 struct Search {
     // The directory as it was read: the entries come in its order.
     std::shared_ptr<detail::Table> table;
@@ -42,7 +56,7 @@ struct Search {
     // "." and ".." still to come: bit 0 ".", bit 1 "..".
     unsigned dots = 0;
     // The matching entries in DOS name order, and the next one to look at.
-    std::vector<uint32_t> order;
+    detail::Matching order;
     size_t next = 0;
     // The index in table of the entry last returned; -1 for "." and "..",
     // whose name is then dot.

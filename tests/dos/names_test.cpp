@@ -95,7 +95,7 @@ TEST(DosNames, AliasesOfOddNames) {
     for (const char* n : {" ", "...", "..txt", "a long name with blanks.text", "ab.cde.fgh"})
         entries.push_back({n, {}, 0});
     std::sort(entries.begin(), entries.end(),
-              [](auto& a, auto& b) { return a.real < b.real; });
+              [](auto& a, auto& b) { return a.real.view() < b.real.view(); });
     dos::detail::assign_names(entries);
     std::vector<std::string> got;
     for (auto& e : entries) got.emplace_back(e.dos.view());
@@ -108,7 +108,7 @@ TEST(DosNames, AliasNumbersShortenTheBase) {
     for (size_t i = 0; i < names.size(); ++i) {
         std::string number = std::to_string(i);
         names[i] = "photograph" + std::string(6 - std::min<size_t>(6, number.size()), '0') + number + ".jpeg";
-        entries.push_back({names[i], {}, 0});
+        entries.push_back({names[i].c_str(), {}, 0});
     }
     dos::detail::assign_names(entries);
     EXPECT_EQ(entries[0].dos.view(), "PHOTOG~1.JPE");
@@ -120,6 +120,45 @@ TEST(DosNames, AliasNumbersShortenTheBase) {
     EXPECT_EQ(entries[99999].dos.view(), "P~100000.JPE");
     EXPECT_EQ(entries[100000].dos.view(), "P~100001.JPE");
     EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](auto& e) { return e.dos.empty(); }));
+}
+
+TEST(DosNames, StemsThatMeetInTheirShortenedAliases) {
+    // Twelve names of each of 3,000 stems ("G0000" and a sixth character):
+    // each stem numbers its own from 1, and from 10 on the base gives up
+    // its sixth character, so that ten stems then draw on one series, in
+    // the order of the real names.
+    std::vector<std::string> names;
+    char name[32];
+    for (int group = 0; group < 300; ++group)
+        for (int variant = 0; variant < 10; ++variant)
+            for (int k = 0; k < 12; ++k) {
+                std::snprintf(name, sizeof name, "g%04d%d-%cx.txt", group, variant, 'a' + k);
+                names.push_back(name);
+            }
+    std::vector<dos::detail::DirEntry> entries;
+    for (const std::string& n : names) entries.push_back({n.c_str(), {}, 0});
+    dos::detail::assign_names(entries);
+    struct Expected {
+        size_t at;
+        const char* dos;
+    };
+    for (const Expected& e : std::initializer_list<Expected>{{0, "G00000~1.TXT"},
+                                                             {8, "G00000~9.TXT"},
+                                                             {9, "G0000~10.TXT"},
+                                                             {11, "G0000~12.TXT"},
+                                                             {12, "G00001~1.TXT"},
+                                                             {20, "G00001~9.TXT"},
+                                                             {21, "G0000~13.TXT"},
+                                                             {23, "G0000~15.TXT"},
+                                                             {119, "G0000~39.TXT"},
+                                                             {120, "G00010~1.TXT"},
+                                                             {names.size() - 1, "G0299~39.TXT"}})
+        EXPECT_EQ(entries[e.at].dos.view(), e.dos) << names[e.at];
+    std::vector<std::string> given;
+    for (auto& e : entries) given.emplace_back(e.dos.view());
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end());
+    EXPECT_EQ(given.front().size(), 12u);  // none left without a name
 }
 
 TEST(DosNames, LayoutAndWildcards) {
