@@ -69,11 +69,16 @@ struct Stream {
     bool lent = false;
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
-    // An over stream: where its next bytes go, the file's size as it began
-    // (-1: not known), and where its close tells the size it leaves.
+    // An over stream: where its next bytes go (another write stream: the
+    // bytes it wrote, since fempty), the file's size as it began (-1: not
+    // known), and where its close tells the size it leaves.
     off_t wpos = 0;
     off_t over_size = -1;
     int64_t* ended = nullptr;
+    // Writing: where blocks written begin to be handed to the disk at once
+    // (fwrite_behind; -1 never), and how far they were handed.
+    off_t behind_from = -1;
+    off_t behind_done = 0;
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
     // Text reading dropped a CR that no LF follows (lone_cr), or one at the
     // buffer's end, which the next refill tells (cr_at_end).
@@ -271,6 +276,11 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
     return got;
 }
 
+// Blocks are handed to the disk this many bytes at a time: each handing
+// waits for the disk's queue, and a call per 64 KiB cost more than the
+// sync that it spared.
+constexpr off_t BEHIND_BLOCK = off_t(8) << 20;
+
 bool write_all(Stream* s, const char* p, size_t n) {
     while (n) {
         ssize_t w = s->mode.over ? ::pwrite(s->fd, p, n, s->wpos) : ::write(s->fd, p, n);
@@ -283,6 +293,11 @@ bool write_all(Stream* s, const char* p, size_t n) {
         n -= size_t(w);
         s->wpos += w;
     }
+    // Only a hint: its failure leaves the data to the later sync.
+    if (s->behind_from >= 0 && s->wpos >= s->behind_from && s->wpos - s->behind_done >= BEHIND_BLOCK) {
+        sync_file_range(s->fd, s->behind_done, s->wpos - s->behind_done, SYNC_FILE_RANGE_WRITE);
+        s->behind_done = s->wpos;
+    }
     return true;
 }
 
@@ -293,10 +308,12 @@ bool flush(Stream* s) {
     return write_all(s, s->buf, n);
 }
 
+// A block as large as the buffer goes out from where it lies, without a
+// copy into the buffer (a copy-back's blocks).
 bool put(Stream* s, const char* p, size_t n) {
-    if (s->used + n > s->cap) {
+    if (s->used + n > s->cap || (s->used == 0 && n >= s->cap)) {
         if (!flush(s)) return false;
-        if (n > s->cap) {
+        if (n >= s->cap) {
             s->spilled = true;
             return write_all(s, p, n);
         }
@@ -488,7 +505,7 @@ int fseek(Stream* s, long offset) {
     s->at_end = false;
     if (s->mode.write) {
         if (!flush(s)) return -1;
-        if (s->mode.over) s->wpos = off_t(offset);
+        if (s->mode.over) s->wpos = s->behind_done = off_t(offset);
         else if (lseek(s->fd, offset, SEEK_SET) < 0) return -1;
         return 0;
     }
@@ -552,8 +569,12 @@ int fempty(Stream* s) {
     }
     // Every write goes to the end from now on: the offset does not matter.
     if (ftruncate(s->fd, 0) != 0) return -1;
-    s->wpos = 0;
+    s->wpos = s->behind_done = 0;
     return 0;
+}
+
+void fwrite_behind(Stream* s, int64_t from) {
+    if (s && s->mode.write) s->behind_from = off_t(from);
 }
 
 int fsync_data(Stream* s) {
