@@ -280,6 +280,11 @@ int fempty(Stream* s);
 // Writes out what the stream buffers and puts the file's content on the
 // disk (fdatasync): 0, or -1.
 int fsync_data(Stream* s);
+// A write stream whose content will be put on the disk (fsync_data) once
+// it has written from bytes or more: from then on each block it writes is
+// handed to the disk at once (sync_file_range), so that the disk writes
+// while the program goes on and the fsync_data waits for little.
+void fwrite_behind(Stream* s, int64_t from);
 // Moves up to n of the bytes that follow in from (read in binary) to to
 // (written in binary), through from's buffer: how many (fewer only at
 // from's end), 0 at its end, -1 when reading or writing failed (ferror of

@@ -1,5 +1,6 @@
 #include "dos/held_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -85,6 +86,7 @@ int HeldFile::make(const char* name) {
     if (fstat(fd.get(), &st) != 0) return -1;
     dev_ = st.st_dev;
     ino_ = st.st_ino;
+    size_ = 0;
     dir_ = at.dir;
     name_ = form.text;
     unnamed_ = unnamed;
@@ -128,6 +130,7 @@ int HeldFile::take_over(const char* name) {
     if (others) return detail::fail(EPERM);
     dev_ = st.st_dev;
     ino_ = st.st_ino;
+    size_ = st.st_size;
     dir_ = at.dir;
     name_ = e->real;
     dir_fd_ = dir.release();
@@ -148,14 +151,22 @@ Stream* HeldFile::stream(const char* mode) {
         return nullptr;
     }
     m.over = m.write;
-    // Only reading needs the file's size; nothing asks a write stream here
-    // for its stamp.
+    // Only reading needs the file's size and starts at the descriptor's
+    // offset; a write stream writes from the start at its own position,
+    // and nothing asks it for its stamp.
     struct stat st {};
-    if (lseek(fd_, 0, SEEK_SET) != 0 || (!m.write && fstat(fd_, &st) != 0)) return nullptr;
+    if (!m.write && (lseek(fd_, 0, SEEK_SET) != 0 || fstat(fd_, &st) != 0)) return nullptr;
     int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     held_ = SIZE_MAX;
     if (fd < 0) return nullptr;
-    return m.write && lent_ ? detail::make_stream(fd, m, st, lent_, lent_size_, &held_) : detail::make_stream(fd, m, st);
+    if (!m.write) return detail::make_stream(fd, m, st);
+    Stream* s = lent_ ? detail::make_stream(fd, m, st, lent_, lent_size_, &held_) : detail::make_stream(fd, m, st);
+    // The size it leaves is known from its close on: the next one cuts the
+    // file only where it is shorter.
+    const int64_t size = size_;
+    size_ = -1;
+    detail::track_over(s, size, &size_);
+    return s;
 }
 
 int HeldFile::write_start(const char* text, size_t n) {
@@ -166,6 +177,7 @@ int HeldFile::write_start(const char* text, size_t n) {
         text += w;
         n -= size_t(w);
         at += w;
+        if (size_ >= 0) size_ = std::max(size_, int64_t(at));
     }
     return 0;
 }
@@ -225,6 +237,7 @@ void HeldFile::let_go() {
     if (fd_ >= 0) ::close(fd_);
     if (dir_fd_ >= 0) ::close(dir_fd_);
     fd_ = dir_fd_ = -1;
+    size_ = -1;
     unnamed_ = false;
     held_ = SIZE_MAX;
 }

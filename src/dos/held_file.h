@@ -94,6 +94,9 @@ private:
     std::string dir_;      // its host path
     std::string name_;     // the real name in it
     uint64_t dev_ = 0, ino_ = 0;
+    // Its size as this program left it (-1: not known, or a write stream
+    // is open on it).
+    int64_t size_ = -1;
     bool unnamed_ = false;  // made, not named yet
     char* lent_ = nullptr;
     size_t lent_size_ = 0;

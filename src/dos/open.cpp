@@ -22,9 +22,13 @@ namespace dos {
 namespace {
 
 // A rewrite (a stamp expected) reads the file back through the same
-// descriptor and leaves emptying it to the caller (fempty).
+// descriptor and leaves emptying it to the caller (fempty). It is opened
+// for appending: whatever another program writes to the file from its
+// emptying on lands after what stands there, and nothing is written
+// before it (fempty has no flags to switch then).
+constexpr int REWRITE_FLAGS = O_RDWR | O_APPEND | O_NONBLOCK;
 int open_flags(const detail::Mode& m, const FileStamp* expected) {
-    return (expected ? O_RDWR : m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
+    return expected ? REWRITE_FLAGS : (m.write ? O_WRONLY : O_RDONLY) | (m.append ? O_APPEND : 0) | O_NONBLOCK;
 }
 
 // A file just opened, made ready for its mode: "w" empties the file in
@@ -123,14 +127,16 @@ bool reading(const detail::Mode& m) { return !m.write; }
 bool rewriting(const detail::Mode& m) { return m.write && !m.append && !m.exclusive; }
 
 // A stream on the file that open gives for the parsed mode; EINVAL for a
-// mode that is not one of the caller's.
+// mode that is not one of the caller's. A rewrite's file is open for
+// appending (REWRITE_FLAGS).
 template <class Open>
-Stream* open_stream(const char* mode, bool (*allowed)(const detail::Mode&), Open open) {
+Stream* open_stream(const char* mode, bool (*allowed)(const detail::Mode&), Open open, bool rewrite = false) {
     detail::Mode m;
     if (!detail::parse_mode(mode, m) || !allowed(m)) {
         errno = EINVAL;
         return nullptr;
     }
+    m.appends = rewrite;
     struct stat st;
     int fd = open(m, st);
     return fd < 0 ? nullptr : detail::make_stream(fd, m, st);
@@ -147,7 +153,7 @@ Stream* fopen(const char* name, const char* mode) {
 Stream* frewrite(const char* name, const char* mode, const FileStamp& stamp) {
     return open_stream(mode, rewriting, [&](const detail::Mode& m, struct stat& st) {
         return open_file(name, m, st, &stamp);
-    });
+    }, true);
 }
 
 Stream* fopen_found(ffblk* blk, const char* mode, bool still_named) {
@@ -163,17 +169,17 @@ Stream* fopen_found(ffblk* blk, const char* mode, bool still_named) {
 Stream* frewrite_found(const ffblk* blk, const char* mode, const FileStamp& stamp) {
     return open_stream(mode, rewriting, [&](const detail::Mode& m, struct stat& st) {
         return open_found(blk, m, &stamp, true, st);
-    });
+    }, true);
 }
 
 Stream* frewrite_host(const char* path, uint64_t dev, uint64_t ino) {
     return open_stream("wb", rewriting, [&](const detail::Mode& m, struct stat& st) {
-        detail::HostFd fd(detail::open_no_links(path, O_RDWR | O_NONBLOCK));
+        detail::HostFd fd(detail::open_no_links(path, REWRITE_FLAGS));
         if (!fd.ok() || fstat(fd.get(), &st) != 0) return -1;
         if (uint64_t(st.st_dev) != dev || uint64_t(st.st_ino) != ino) return detail::fail(EBUSY);
         const FileStamp as_it_is = detail::stamp_of(st);  // a rewrite: not emptied
         return prepare(fd, m, &as_it_is, st, true);
-    });
+    }, true);
 }
 
 Stream* fcreate_host(const char* path) {

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,6 +69,16 @@ struct Stream {
     bool lent = false;
     off_t buf_offset = 0;     // reading: file position of buf[0]
     size_t used = 0;          // writing: bytes waiting in buf
+    // An over stream: where its next bytes go (another write stream: the
+    // bytes it wrote, since fempty), the file's size as it began (-1: not
+    // known), and where its close tells the size it leaves.
+    off_t wpos = 0;
+    off_t over_size = -1;
+    int64_t* ended = nullptr;
+    // Writing: where blocks written begin to be handed to the disk at once
+    // (fwrite_behind; -1 never), and how far they were handed.
+    off_t behind_from = -1;
+    off_t behind_done = 0;
     bool at_ctrl_z = false;   // text reading met Ctrl-Z: nothing more is read
     // Text reading dropped a CR that no LF follows (lone_cr), or one at the
     // buffer's end, which the next refill tells (cr_at_end).
@@ -144,6 +153,11 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffe
 }
 
 int stream_fd(const Stream* s) { return s ? s->fd : -1; }
+
+void track_over(Stream* s, int64_t size, int64_t* ended) {
+    s->over_size = off_t(size);
+    s->ended = ended;
+}
 
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead) {
     Stream* s = make_stream(fd, mode, st);
@@ -262,9 +276,14 @@ size_t take(Stream* s, char* out, size_t room, bool line) {
     return got;
 }
 
+// Blocks are handed to the disk this many bytes at a time: each handing
+// waits for the disk's queue, and a call per 64 KiB cost more than the
+// sync that it spared.
+constexpr off_t BEHIND_BLOCK = off_t(8) << 20;
+
 bool write_all(Stream* s, const char* p, size_t n) {
     while (n) {
-        ssize_t w = ::write(s->fd, p, n);
+        ssize_t w = s->mode.over ? ::pwrite(s->fd, p, n, s->wpos) : ::write(s->fd, p, n);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             s->failed = true;
@@ -272,6 +291,12 @@ bool write_all(Stream* s, const char* p, size_t n) {
         }
         p += w;
         n -= size_t(w);
+        s->wpos += w;
+    }
+    // Only a hint: its failure leaves the data to the later sync.
+    if (s->behind_from >= 0 && s->wpos >= s->behind_from && s->wpos - s->behind_done >= BEHIND_BLOCK) {
+        sync_file_range(s->fd, s->behind_done, s->wpos - s->behind_done, SYNC_FILE_RANGE_WRITE);
+        s->behind_done = s->wpos;
     }
     return true;
 }
@@ -283,10 +308,12 @@ bool flush(Stream* s) {
     return write_all(s, s->buf, n);
 }
 
+// A block as large as the buffer goes out from where it lies, without a
+// copy into the buffer (a copy-back's blocks).
 bool put(Stream* s, const char* p, size_t n) {
-    if (s->used + n > s->cap) {
+    if (s->used + n > s->cap || (s->used == 0 && n >= s->cap)) {
         if (!flush(s)) return false;
-        if (n > s->cap) {
+        if (n >= s->cap) {
             s->spilled = true;
             return write_all(s, p, n);
         }
@@ -422,10 +449,10 @@ int fclose(Stream* s) {
     const size_t written = s->used;
     const bool whole = !s->spilled;  // the buffer holds all that was written
     if (s->mode.write) ok = flush(s) && !s->failed;
-    if (ok && s->mode.over) {
-        const off_t at = lseek(s->fd, 0, SEEK_CUR);
-        ok = at >= 0 && ftruncate(s->fd, at) == 0;
-    }
+    // An over stream knows where it ended; what lies past it is cut, when
+    // anything may.
+    if (ok && s->mode.over && (s->over_size < 0 || s->wpos < s->over_size)) ok = ftruncate(s->fd, s->wpos) == 0;
+    if (s->ended) *s->ended = ok ? int64_t(s->wpos) : -1;
     if (s->fd < 0) {  // handed over (fdetach)
     } else if (!s->ahead.empty() || s->records >= 0) {
         detail::close_read_ahead(s->fd);  // a read stream's: the close cannot fail
@@ -477,7 +504,9 @@ int fseek(Stream* s, long offset) {
     }
     s->at_end = false;
     if (s->mode.write) {
-        if (!flush(s) || lseek(s->fd, offset, SEEK_SET) < 0) return -1;
+        if (!flush(s)) return -1;
+        if (s->mode.over) s->wpos = s->behind_done = off_t(offset);
+        else if (lseek(s->fd, offset, SEEK_SET) < 0) return -1;
         return 0;
     }
     s->at_ctrl_z = s->cr_at_end = false;
@@ -502,7 +531,7 @@ int fseek(Stream* s, long offset) {
 long ftell(Stream* s) {
     if (!s) return -1;
     if (!s->mode.write) return long(s->buf_offset + off_t(s->pos));
-    off_t at = lseek(s->fd, 0, SEEK_CUR);
+    off_t at = s->mode.over ? s->wpos : lseek(s->fd, 0, SEEK_CUR);
     return at < 0 ? -1 : long(at + off_t(s->used));
 }
 
@@ -525,9 +554,12 @@ long fpread(Stream* s, char* buf, size_t n, long offset) {
 int fempty(Stream* s) {
     if (!s || !s->mode.write || !flush(s)) return -1;
     // Appending from the start: whatever another program writes to the
-    // file from now on stays where it wrote it, after what stands there.
-    const int flags = fcntl(s->fd, F_GETFL);
-    if (flags < 0 || fcntl(s->fd, F_SETFL, flags | O_APPEND) != 0) return -1;
+    // file from now on stays where it wrote it, after what stands there. A
+    // rewrite was opened so; another stream is switched here.
+    if (!s->mode.appends) {
+        const int flags = fcntl(s->fd, F_GETFL);
+        if (flags < 0 || fcntl(s->fd, F_SETFL, flags | O_APPEND) != 0) return -1;
+    }
     // The file as it was opened, looked at right before it is emptied.
     struct stat st;
     if (fstat(s->fd, &st) != 0) return -1;
@@ -535,7 +567,14 @@ int fempty(Stream* s) {
         errno = EBUSY;
         return -1;
     }
-    return ftruncate(s->fd, 0) == 0 && lseek(s->fd, 0, SEEK_SET) == 0 ? 0 : -1;
+    // Every write goes to the end from now on: the offset does not matter.
+    if (ftruncate(s->fd, 0) != 0) return -1;
+    s->wpos = s->behind_done = 0;
+    return 0;
+}
+
+void fwrite_behind(Stream* s, int64_t from) {
+    if (s && s->mode.write) s->behind_from = off_t(from);
 }
 
 int fsync_data(Stream* s) {
@@ -586,19 +625,31 @@ int fcompare(Stream* a, Stream* b) {
     return 0;
 }
 
+// The last read asks for one byte more than the file should hold, so that
+// its end is told without a look at its status: a read that stops short
+// is taken for the end of the file (a file shorter than it reads can only
+// be found different, never the same).
 int fcompare_bytes(Stream* s, const char* bytes, size_t n) {
     if (!s || (s->mode.write && !flush(s))) return -1;
-    struct stat st;
-    if (fstat(s->fd, &st) != 0) return -1;
-    if (st.st_size != off_t(n)) return 1;
     auto block = take_buffer();
     int result = 0;
-    for (size_t at = 0; at < n && result == 0;) {
-        ssize_t got = pread(s->fd, block.get(), std::min(buffer_size, n - at), off_t(at));
+    for (size_t at = 0;;) {
+        const size_t want = std::min(buffer_size, n - at + 1);
+        ssize_t got = pread(s->fd, block.get(), want, off_t(at));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) result = got < 0 ? -1 : 1;  // shorter now than a moment ago
-        else if (std::memcmp(block.get(), bytes + at, size_t(got)) != 0) result = 1;
-        else at += size_t(got);
+        if (got < 0) {
+            result = -1;
+            break;
+        }
+        if (size_t(got) > n - at || std::memcmp(block.get(), bytes + at, size_t(got)) != 0) {
+            result = 1;  // longer, or different
+            break;
+        }
+        at += size_t(got);
+        if (size_t(got) < want) {
+            result = at == n ? 0 : 1;  // its end: shorter now than a moment ago?
+            break;
+        }
     }
     give_back(std::move(block));
     return result;

@@ -19,8 +19,12 @@ struct Mode {
     bool exclusive = false;
     bool text = true;
     // Writing over a file's old content from its start: what lies past the
-    // stream's end is cut away when it is closed.
+    // stream's end is cut away when it is closed. Such a stream writes at
+    // its own position (pwrite), whatever the descriptor's offset.
     bool over = false;
+    // The descriptor was opened for appending (a rewrite): every write goes
+    // to the file's end already, fempty has nothing to switch.
+    bool appends = false;
 };
 bool parse_mode(const char* mode, Mode& out);
 
@@ -32,6 +36,12 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st);
 // written when the buffer still holds every one of them from the stream's
 // start (nothing went out before), else to SIZE_MAX.
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, char* buffer, size_t size, size_t* held);
+
+// An over stream (Mode::over) of a file that holds size bytes as it
+// starts (-1: not known): its close cuts the file only where it held more
+// than the stream wrote, and stores the file's size after it in *ended
+// (-1 when the close failed).
+void track_over(Stream* s, int64_t size, int64_t* ended);
 
 // The descriptor a stream reads or writes through (-1 for none), for the
 // file services that act on the file itself.

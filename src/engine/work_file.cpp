@@ -262,6 +262,9 @@ void create_work_file() {
     // line end.
     OUT = work.stream(KEEP_ENDS ? "wb" : "w");
     if (!OUT) fail_on("Unable to create:", TEMP_FILE);
+    // A content that is to be put on the disk goes there while the file is
+    // still being read.
+    dos::fwrite_behind(OUT, SYNC_FROM);
 }
 
 // The work file holds text-mode output only (CR-LF line ends, no lone CR,
@@ -296,8 +299,12 @@ void copy_file_back(const dos::ffblk& entry) {
     if (size < 0) size = work.read_start(carried, sizeof carried);
     if (size < 0) fail_untouched(streams, "Unable to read:", TEMP_FILE);
     const bool sync = worth_syncing(size);
-    // A long copy-back waits for the disk: its box is on the terminal first.
-    if (sync) kit::screen_show();
+    // A long copy-back waits for the disk: its box is on the terminal first,
+    // and its blocks go to the disk as they are written.
+    if (sync) {
+        kit::screen_show();
+        dos::fwrite_behind(file, 0);
+    }
     content = sync ? work.stream("rb") : nullptr;
     if ((sync && (!content || work.sync(false) != 0)) || !write_record(entry, sync))
         fail_untouched(streams, "Unable to create:", RECORD_FILE);
