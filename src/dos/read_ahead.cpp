@@ -42,9 +42,11 @@ struct FileRead {
     struct stat st {};
     std::vector<detail::AheadRead> reads;
     size_t bytes = 0;  // the memory its reads hold
-    // Counted without an occurrence: nothing read is kept, and the file is
-    // closed (fd -1, its status kept).
+    // Counted: nothing read is kept but what record processing kept of it
+    // (its memory then counted in bytes), and the file is closed (fd -1,
+    // its status kept).
     long records = -1;
+    std::vector<char> kept;
     bool open() const { return fd >= 0 || records >= 0; }
 };
 
@@ -116,6 +118,7 @@ struct Shared {
     std::vector<std::unique_ptr<char[]>> buffers;
     std::vector<int> to_close;
     std::vector<std::unique_ptr<FileRead>> file_reads;
+    std::vector<std::vector<char>> kept;
 };
 Shared& shared = *new Shared;
 
@@ -141,6 +144,7 @@ constexpr size_t HANDED_OVER = 64;
 std::vector<std::unique_ptr<char[]>> returned;
 std::vector<int> closing;
 std::vector<std::unique_ptr<FileRead>> returned_reads;
+std::vector<std::vector<char>> returned_kept;
 
 // The reads the stream itself would make from the file's start:
 // STREAM_BUFFER bytes each, the last one short at the file's size or empty
@@ -164,7 +168,7 @@ bool read_reads(FileRead& file, std::unique_ptr<char[]> spare) {
 }
 
 // A file opened and read; when read whole, its records counted, and its
-// reads kept only when they may hold an occurrence.
+// reads kept only when record processing is to read them.
 void read_file(int dirfd, const char* real, FileRead& file, std::unique_ptr<char[]> spare) {
     file.fd = detail::open_at(dirfd, real, O_RDONLY | O_NONBLOCK);
     if (file.fd < 0) return;
@@ -177,23 +181,25 @@ void read_file(int dirfd, const char* real, FileRead& file, std::unique_ptr<char
     detail::Mode mode;
     detail::parse_mode(shared.binary ? "rb" : "r", mode);
     Stream* s = detail::make_stream(file.fd, mode, file.st, std::move(file.reads));
-    const long records = shared.count(s);
+    const long records = shared.count(s, file.kept);
     detail::fdetach(s);
     fclose(s);
     file.reads.clear();
     file.bytes = 0;
     if (records >= 0) {
         file.records = records;
+        file.bytes = file.kept.capacity();
         close(file.fd);
         file.fd = -1;
         --shared.files;
         ++shared.counted;
         return;
     }
-    // One that may hold an occurrence the walk opens and reads itself: it
-    // searches a buffer it has just read, in its own cache, faster than
-    // one another thread filled (a tree where most files hold one was
-    // twice as slow), and no memory is held for it meanwhile.
+    // One that record processing must read the walk opens and reads
+    // itself: it searches a buffer it has just read, in its own cache,
+    // faster than one another thread filled (a tree where most files hold
+    // one was twice as slow), and no memory is held for it meanwhile.
+    file.kept.clear();
     close(file.fd);
     file.fd = -1;
 }
@@ -387,6 +393,10 @@ void work() {
         for (size_t i = 0; i < claimed && !shared.file_reads.empty(); ++i) {
             made[i] = std::move(shared.file_reads.back());
             shared.file_reads.pop_back();
+            if (!shared.kept.empty()) {
+                made[i]->kept = std::move(shared.kept.back());
+                shared.kept.pop_back();
+            }
         }
         std::unique_ptr<char[]> spare[CLAIMED];
         for (size_t i = 0; i < claimed && !shared.buffers.empty(); ++i) {
@@ -482,6 +492,9 @@ void hand_over() {
     for (auto& f : returned_reads)
         if (shared.file_reads.size() < MAX_AHEAD_FILES) shared.file_reads.push_back(std::move(f));
     returned_reads.clear();
+    for (auto& k : returned_kept)
+        if (shared.kept.size() < MAX_AHEAD_FILES) shared.kept.push_back(std::move(k));
+    returned_kept.clear();
     shared.to_close.insert(shared.to_close.end(), closing.begin(), closing.end());
     closing.clear();
 }
@@ -537,6 +550,8 @@ void read_ahead_end() {
     returned.clear();
     shared.file_reads.clear();
     returned_reads.clear();
+    shared.kept.clear();
+    returned_kept.clear();
     shared.dirs.clear();
     walk_dir = nullptr;
     wake_due = false;
@@ -615,6 +630,10 @@ void recycle_read_buffer(std::unique_ptr<char[]> buffer) {
     if (std::this_thread::get_id() == walk_thread && active) returned.push_back(std::move(buffer));
 }
 
+void recycle_kept(std::vector<char> kept) {
+    if (std::this_thread::get_id() == walk_thread && active) returned_kept.push_back(std::move(kept));
+}
+
 void close_read_ahead(int fd) {
     if (std::this_thread::get_id() == walk_thread && active) closing.push_back(fd);
     else close(fd);
@@ -643,7 +662,9 @@ Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named) {
         file = std::move(entry->file);
         wake_due = release(*file) || wake_due;
     }
-    if ((returned.size() >= HANDED_OVER || closing.size() >= HANDED_OVER) && lock_if_free(hold)) hand_over();
+    if ((returned.size() >= HANDED_OVER || closing.size() >= HANDED_OVER || returned_kept.size() >= HANDED_OVER) &&
+        lock_if_free(hold))
+        hand_over();
     wake_if_due(hold);
     if (hold) hold.unlock();
     if (!file || !file->open()) return nullptr;
@@ -655,7 +676,7 @@ Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named) {
         return nullptr;
     }
     complete_listed(blk, file->st);
-    Stream* in = file->records >= 0 ? make_counted_stream(file->fd, mode, file->st, file->records)
+    Stream* in = file->records >= 0 ? make_counted_stream(file->fd, mode, file->st, file->records, std::move(file->kept))
                                     : make_stream(file->fd, mode, file->st, std::move(file->reads));
     // Kept for another file, so that no thread frees what another made.
     *file = FileRead{};

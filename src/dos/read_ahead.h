@@ -26,6 +26,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -38,10 +40,12 @@ constexpr size_t AHEAD_BUDGET = size_t(64) << 20;
 constexpr size_t MAX_AHEAD_FILES = 256;
 
 // A file read ahead whole, given as a stream (in the mode fopen_found is
-// asked for): its number of records when none of them may hold an
-// occurrence and the file is taken as text, else -1. Run on the workers:
-// it may only read what does not change during a run.
-using RecordCount = std::function<long(Stream* in)>;
+// asked for): its number of records when record processing can take its
+// result without reading it again, what it keeps of it left in kept (an
+// empty vector to fill, whose bytes the read ahead only holds and hands
+// over); else -1. Run on the workers: it may only read what does not
+// change during a run.
+using RecordCount = std::function<long(Stream* in, std::vector<char>& kept)>;
 
 // Whether the walk takes an entry: a file it processes, a sub-directory
 // it enters (asked on the workers: it may only read what a run does not
@@ -66,10 +70,11 @@ bool reading_ahead();
 // already.
 void read_ahead_level(const ffblk* parent, const ffblk* blk);
 
-// The number of records of a file read ahead, when count found no
-// occurrence in them (its stream then holds nothing to read); -1 when not
-// known.
+// The number of records of a file read ahead, when count took it (its
+// stream then holds nothing to read); -1 when not known. What count kept
+// of it, until the stream is closed.
 long frecords(const Stream* s);
+std::span<const char> fkept(const Stream* s);
 
 // The number of threads a process may run on at once (its CPU affinity),
 // at least 1.

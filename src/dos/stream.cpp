@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <fcntl.h>
+#include <span>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "dos/read_ahead.h"
 #include "dos/search_state.h"
 #include "dos/stream.h"
 
@@ -91,9 +92,10 @@ struct Stream {
     // Reads made ahead for this stream, taken in order before fd is read.
     std::vector<detail::AheadRead> ahead;
     size_t ahead_taken = 0;
-    // Of a file read ahead and found to hold no occurrence: its number of
-    // records; -1 when not known.
+    // Of a file read ahead and counted: its number of records (-1 when not
+    // known), and what record processing kept of it.
     long records = -1;
+    std::vector<char> kept;
 };
 
 namespace detail {
@@ -151,9 +153,11 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector
     return s;
 }
 
-Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records) {
+Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records,
+                            std::vector<char> kept) {
     Stream* s = make_stream(fd, mode, st);
     s->records = records;
+    s->kept = std::move(kept);
     s->at_end = true;
     return s;
 }
@@ -167,6 +171,8 @@ int fdetach(Stream* s) {
 }  // namespace detail
 
 long frecords(const Stream* s) { return s ? s->records : -1; }
+
+std::span<const char> fkept(const Stream* s) { return s ? std::span<const char>(s->kept) : std::span<const char>(); }
 
 namespace detail {
 
@@ -434,6 +440,7 @@ int fclose(Stream* s) {
     }
     if (s->held) *s->held = ok && whole ? written : SIZE_MAX;
     if (s->pooled) give_back(std::move(s->pooled));
+    if (s->kept.capacity()) detail::recycle_kept(std::move(s->kept));
     delete s;
     return ok ? 0 : EOF;
 }

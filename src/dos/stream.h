@@ -53,9 +53,11 @@ struct AheadRead {
 // reads fd again (whose position lies after the last of them).
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead);
 
-// A stream over fd of a file read ahead whose records were counted
-// without an occurrence among them (frecords): nothing more is read.
-Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records);
+// A stream over fd of a file read ahead whose records were counted, and
+// what record processing kept of them (frecords, fkept): nothing more is
+// read.
+Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records,
+                            std::vector<char> kept);
 // Takes the descriptor away from a stream, which its close then leaves
 // open.
 int fdetach(Stream* s);
@@ -73,6 +75,7 @@ Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named);
 // neither a system call nor a free of another thread's memory on them.
 // Without reading ahead, the buffer is freed and the descriptor closed.
 void recycle_read_buffer(std::unique_ptr<char[]> buffer);
+void recycle_kept(std::vector<char> kept);
 void close_read_ahead(int fd);
 
 // The stamp of a file of that status.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -105,16 +107,21 @@ void note_changed(const char* as_read, size_t read_len, const char* as_changed =
 // Search shows nothing of a changed record (its audit trail takes the
 // record as read, where it lies), so whether the record's text holds the
 // string is all it needs to know: nothing is replaced or copied.
-void search_record(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
+// The length of the record's text when it holds the string, else 0.
+size_t held_text_length(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
     const Change& change = run.change;
     const bool folded = !run.exact;
     auto find = [&](const char* from, const char* end) {
         return folded ? change.find_folded(from, end) : change.find_exact(from, end);
     };
-    if (!reader.holds() && !find(record, record + n)) return;
+    if (!reader.holds() && !find(record, record + n)) return 0;
     size_t text_len = text_length(reader, record, n);
-    if (text_len < n && !find(record, record + text_len)) return;
-    note_changed(record, text_len);
+    if (text_len < n && !find(record, record + text_len)) return 0;
+    return text_len;
+}
+
+void search_record(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
+    if (const size_t text_len = held_text_length(run, reader, record, n)) note_changed(record, text_len);
 }
 
 // One record of n characters (in SVE, or in place in the stream's buffer):
@@ -271,11 +278,54 @@ RunSettings RunSettings::from_form() {
                        SKIP_BINARY != 0, LOG_OPEN == 1 && SUMMARY == SUMMARY_DETAIL};
 }
 
-long count_records_without_occurrence(dos::Stream* in, const RunSettings& run) {
+namespace {
+// What a Search keeps of a file prepared ahead, for each record (or run of
+// records, each in place after the first) that holds the string: where it
+// stands in the file, how many there are, and with detail lines the text
+// of a single one, its bytes right after.
+struct HeldRecords {
+    uint32_t first;  // the record's number in the file, from 1
+    uint32_t count;
+    uint32_t text_len;
+};
+
+void keep_held(std::vector<char>& kept, long first, long count, const char* text, size_t text_len) {
+    const HeldRecords held{uint32_t(first), uint32_t(count), uint32_t(text_len)};
+    const size_t at = kept.size();
+    kept.resize(at + sizeof held + text_len);
+    std::memcpy(kept.data() + at, &held, sizeof held);
+    if (text_len) std::memcpy(kept.data() + at + sizeof held, text, text_len);
+}
+
+// A file prepared ahead, the current one: its records counted and those
+// that hold the string written to the audit trail, as reading it here
+// would have counted and written them.
+void take_prepared(long records, std::span<const char> kept) {
+    for (size_t at = 0; at < kept.size();) {
+        HeldRecords held;
+        std::memcpy(&held, kept.data() + at, sizeof held);
+        at += sizeof held;
+        count_records_searched(long(held.first) - 1 - CNT_PRO);
+        if (held.count == 1) {
+            count_record_searched();
+            note_changed(kept.data() + at, held.text_len);
+        } else {
+            count_records_searched(held.count);
+            count_records_changed(held.count);
+        }
+        at += held.text_len;
+    }
+    count_records_searched(records - CNT_PRO);
+}
+}  // namespace
+
+long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept) {
     char record_buf[RECORD_SIZE];
     RecordReader reader(in, record_buf, BYTES_READ, run.keep_ends);
     reader.search_ahead(run.change, !run.exact);
-    long records = 0;
+    const bool counting_only = counts_only(run);
+    kept.clear();
+    long records = 0, held = 0;
     for (;;) {
         const char* text;
         size_t bytes;
@@ -284,15 +334,27 @@ long count_records_without_occurrence(dos::Stream* in, const RunSettings& run) {
                 records += n;
                 continue;
             }
+            if (long n = counting_only && held > 0 ? reader.take_holding() : 0) {
+                keep_held(kept, records + 1, n, nullptr, 0);
+                records += n;
+                held += n;
+                continue;
+            }
         }
         const char* record;
         const int n = reader.next(&record);
         if (n == 0) return dos::ferror(in) ? -1 : records;
-        if (reader.may_hold()) return -1;
         if (++records == 1) {
             if (record != record_buf) std::memcpy(record_buf, record, size_t(n));
             record_buf[n] = '\0';
             if (!passes_binary_test(record_buf)) return -1;
+        }
+        if (!reader.may_hold()) continue;
+        // Only a Search leaves a record with an occurrence as it was.
+        if (run.action != SR_SEARCH) return -1;
+        if (const size_t text_len = held_text_length(run, reader, record, size_t(n))) {
+            keep_held(kept, records, 1, record, run.detail_lines ? text_len : 0);
+            ++held;
         }
     }
 }
@@ -323,13 +385,14 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run) {
     // Read ahead and found to hold no occurrence: its records are counted
     // as they were found, and nothing of it is read here.
     if (const long records = dos::frecords(IN); records >= 0) {
-        close_stream(IN);
         if (escape_pressed()) {
+            close_stream(IN);
             stop_run_in_file();
             return FileEnd::STOP;
         }
-        if (records > 0) count_record_searched();
-        if (records > 1) count_records_searched(records - 1);
+        take_prepared(records, dos::fkept(IN));
+        close_stream(IN);
+        if (CNT_CHG > 0) note_linked_file(entry);
         return FileEnd::DONE;
     }
     // Most lines hold no occurrence: the reader finds the few that may once
