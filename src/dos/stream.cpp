@@ -43,7 +43,6 @@ std::unique_ptr<char[]> take_buffer() {
 
 void give_back(std::unique_ptr<char[]> b) {
     if (spare_buffers.size() < 4) spare_buffers.push_back(std::move(b));
-    else detail::recycle_read_buffer(std::move(b));
 }
 }  // namespace
 
@@ -95,7 +94,7 @@ struct Stream {
     // Of a file read ahead and counted: its number of records (-1 when not
     // known), and what record processing kept of it.
     long records = -1;
-    std::vector<char> kept;
+    std::span<const char> kept;
 };
 
 namespace detail {
@@ -153,11 +152,10 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector
     return s;
 }
 
-Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records,
-                            std::vector<char> kept) {
-    Stream* s = make_stream(fd, mode, st);
+Stream* make_counted_stream(const Mode& mode, const struct stat& st, long records, std::span<const char> kept) {
+    Stream* s = bare_stream(-1, mode, st);
     s->records = records;
-    s->kept = std::move(kept);
+    s->kept = kept;
     s->at_end = true;
     return s;
 }
@@ -172,7 +170,7 @@ int fdetach(Stream* s) {
 
 long frecords(const Stream* s) { return s ? s->records : -1; }
 
-std::span<const char> fkept(const Stream* s) { return s ? std::span<const char>(s->kept) : std::span<const char>(); }
+std::span<const char> fkept(const Stream* s) { return s ? s->kept : std::span<const char>(); }
 
 namespace detail {
 
@@ -433,14 +431,11 @@ int fclose(Stream* s) {
         ok = at >= 0 && ftruncate(s->fd, at) == 0;
     }
     if (s->fd < 0) {  // handed over (fdetach)
-    } else if (!s->ahead.empty() || s->records >= 0) {
-        detail::close_read_ahead(s->fd);  // a read stream's: the close cannot fail
     } else if (::close(s->fd) != 0 && s->mode.write) {
         ok = false;
     }
     if (s->held) *s->held = ok && whole ? written : SIZE_MAX;
     if (s->pooled) give_back(std::move(s->pooled));
-    if (s->kept.capacity()) detail::recycle_kept(std::move(s->kept));
     delete s;
     return ok ? 0 : EOF;
 }
