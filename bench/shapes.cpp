@@ -73,8 +73,9 @@ bool looks_binary(const fs::path& file) {
 }
 
 // Copies the text files of a system directory: no hidden entries, no links,
-// nothing but regular files that DALK takes for text.
-void copy_texts(const fs::path& from, const fs::path& to, Built& built) {
+// nothing but regular files that DALK takes for text (only those with the
+// extension when one is given).
+void copy_texts(const fs::path& from, const fs::path& to, Built& built, const char* extension = nullptr) {
     std::error_code ec;
     fs::create_directories(to);
     for (auto it = fs::recursive_directory_iterator(from, fs::directory_options::skip_permission_denied, ec);
@@ -89,7 +90,7 @@ void copy_texts(const fs::path& from, const fs::path& to, Built& built) {
             it.disable_recursion_pending();
         } else if (it->is_directory(ec)) {
             fs::create_directories(target, ec);
-        } else if (it->is_regular_file(ec) && !looks_binary(p)) {
+        } else if (it->is_regular_file(ec) && (!extension || p.extension() == extension) && !looks_binary(p)) {
             fs::copy_file(p, target, ec);
             built.bytes += it->file_size(ec);
             ++built.files;
@@ -141,6 +142,9 @@ const std::vector<Shape>& shapes() {
         {"TODAY", "200 MB, 4,025 files in 259 directories, 8.3 upper-case names", true},
         {"REAL", "/usr/include and /usr/share/doc (text files) beside a 170 MB source tree, long lower-case names",
          false},
+        {"SHARE", "the text files of /usr/share as they are (documentation, data, scripts), long lower-case names",
+         false},
+        {"PYLIB", "the .py files of /usr/lib/python3.11, a real source tree of packages", false},
         {"DEEP1", "10,000 files of 2 KB, 100 directories of long names 1 level deep", true},
         {"DEEP8", "10,000 files of 2 KB, 100 directories of long names 8 levels deep", true},
         {"DEEP17", "10,000 files of 2 KB, 100 directories of long names 17 levels deep", true},
@@ -165,6 +169,10 @@ Built build(const Shape& shape, double scale, const char* literal) {
         copy_texts("/usr/include", top + "/include", built);
         copy_texts("/usr/share/doc", top + "/doc", built);
         source_tree(top + "/src", scaled(170, scale), literal, built);
+    } else if (name == "SHARE") {
+        copy_texts("/usr/share", top, built);
+    } else if (name == "PYLIB") {
+        copy_texts("/usr/lib/python3.11", top, built, ".py");
     } else if (name.rfind("DEEP", 0) == 0) {
         deep(top, std::atoi(name.c_str() + 4), scaled(10000, scale), literal, built);
     } else if (name == "WIDE") {

@@ -1,6 +1,7 @@
 // The trees the whole program is measured on, each shaped like trees users
 // have: today's generated tree of 8.3 names, a copy of the system's C
 // headers and documentation beside a source tree of lower-case long names,
+// the text files of /usr/share and of a real source tree (Python's library),
 // long directory names 1, 8 and 17 levels deep, one wide directory, many
 // tiny files, two huge files, and a file with the literal on every line.
 //

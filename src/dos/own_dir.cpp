@@ -12,7 +12,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,43 +62,65 @@ int cut_back(int fd, off_t at) {
     return -1;
 }
 
-// Copies n bytes from the start of from to offset at of to: inside the
-// system where it can and it pays, else through the program. False with
-// errno set.
-bool copy_bytes(int from, int to, uint64_t n, off_t at) {
-    off_t in = 0, out = at;
-    // Below 1 MiB a read and a write cost less than the system's copy
-    // between two files (on ext4, 19 against 21 us for 50 KB).
-    const bool small = n < (uint64_t(1) << 20);
-    bool kernel = !small;
-    while (uint64_t(in) < n && kernel) {
-        ssize_t k = copy_file_range(from, &in, to, &out, size_t(n - uint64_t(in)), 0);
-        if (k < 0 && errno == EINTR) continue;
-        if (k > 0) continue;
-        if (k == 0) return detail::fail(EIO) == 0;  // the file is shorter than it was
-        if (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-        kernel = false;
-    }
-    // Between file systems: sendfile writes at the file position of to.
-    if (!small && uint64_t(in) < n && lseek(to, out, SEEK_SET) == out) {
-        while (uint64_t(in) < n) {
-            ssize_t k = sendfile(to, from, &in, size_t(std::min<uint64_t>(n - uint64_t(in), 1 << 30)));
-            if (k < 0 && errno == EINTR) continue;
-            if (k == 0) return detail::fail(EIO) == 0;
-            if (k < 0) break;
-            out += k;
-        }
-    }
-    static thread_local char block[1 << 18];
-    while (uint64_t(in) < n) {
-        ssize_t r = pread(from, block, size_t(std::min<uint64_t>(sizeof block, n - uint64_t(in))), in);
+// Reads n bytes of from at offset in into buf, whole: false with errno
+// set (EIO when the file is shorter).
+bool read_whole(int from, char* buf, size_t n, off_t in) {
+    for (size_t got = 0; got < n;) {
+        ssize_t r = pread(from, buf + got, n - got, in + off_t(got));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return detail::fail(r == 0 ? EIO : errno) == 0;
-        if (!write_all_at(to, block, size_t(r), out)) return false;
-        in += r;
-        out += r;
+        got += size_t(r);
     }
     return true;
+}
+
+// Copies n bytes from the start of from to offset at of to through the
+// program, a block at a time, each block handed to seen. A copy to an
+// offset on a block boundary is written past the page cache where the
+// file system can (O_DIRECT): it is not read again soon, and filling the
+// cache with it costs more than the writing (and pushes out what the user
+// reads). False with errno set.
+bool copy_bytes(int from, int to, uint64_t n, off_t at, const OwnFile::Seen& seen) {
+    constexpr size_t BLOCK = size_t(1) << 20, ALIGN = 4096;
+    struct Freed {
+        void operator()(char* p) const { std::free(p); }
+    };
+    static thread_local std::unique_ptr<char, Freed> block(static_cast<char*>(std::aligned_alloc(ALIGN, BLOCK)));
+    if (!block) return detail::fail(ENOMEM) == 0;
+    const int flags = fcntl(to, F_GETFL);
+    bool direct = at % off_t(ALIGN) == 0 && n >= BLOCK && flags >= 0 && fcntl(to, F_SETFL, flags | O_DIRECT) == 0;
+    bool ok = true;
+    for (uint64_t done = 0; ok && done < n;) {
+        const size_t k = size_t(std::min<uint64_t>(BLOCK, n - done));
+        ok = read_whole(from, block.get(), k, off_t(done));
+        if (!ok) break;
+        seen(block.get(), k);
+        const off_t out = at + off_t(done);
+        if (direct) {
+            // A last block short of the boundary is written whole and cut.
+            const size_t whole = (k + ALIGN - 1) / ALIGN * ALIGN;
+            std::memset(block.get() + k, 0, whole - k);
+            if (write_all_at(to, block.get(), whole, out)) {
+                done += k;
+                continue;
+            }
+            if (errno != EINVAL) {
+                ok = false;
+                break;
+            }
+            direct = false;  // the file system takes no such write
+            fcntl(to, F_SETFL, flags);
+        }
+        ok = write_all_at(to, block.get(), k, out);
+        done += k;
+    }
+    if (direct) {
+        const int why = errno;
+        fcntl(to, F_SETFL, flags);
+        errno = why;
+        if (ok && ftruncate(to, at + off_t(n)) != 0) ok = false;
+    }
+    return ok;
 }
 
 }  // namespace
@@ -241,28 +262,43 @@ int64_t OwnFile::size() const {
     return end_;
 }
 
-int OwnFile::append(const char* bytes, size_t n) {
+void OwnFile::reserve_for(int64_t at, uint64_t n) {
+    // The file system writes faster into space it has given: appends
+    // after the first take 16 MiB ahead at a time.
+    constexpr int64_t AHEAD = int64_t(16) << 20;
+    if (at > 0 && at + int64_t(n) > reserved_ && int64_t(n) < AHEAD &&
+        fallocate(fd_, FALLOC_FL_KEEP_SIZE, at, AHEAD) == 0)
+        reserved_ = at + AHEAD;
+}
+
+int OwnFile::append(const char* bytes, size_t n, bool take_ahead) {
     const off_t at = off_t(size());
     if (at < 0) return -1;
+    if (take_ahead) reserve_for(at, n);
     if (!write_all_at(fd_, bytes, n, at)) return cut_back(fd_, at);
     end_ = at + off_t(n);
     return 0;
 }
 
-int OwnFile::append_copy(Stream* s, uint64_t n) {
+int OwnFile::append_copy(Stream* s, uint64_t n, const Seen& seen) {
     const off_t at = off_t(size());
     const int from = detail::stream_fd(s);
     if (at < 0 || from < 0) return detail::fail(EBADF);
+    reserve_for(at, n);
     // A clone shares the file's blocks until one side is written: when the
-    // file is rewritten in place, the clone keeps the old ones.
-    constexpr int64_t AHEAD = int64_t(16) << 20;
-    if (at > 0 && at + int64_t(n) > reserved_ && int64_t(n) < AHEAD &&
-        fallocate(fd_, FALLOC_FL_KEEP_SIZE, at, AHEAD) == 0)
-        reserved_ = at + AHEAD;
+    // file is rewritten in place, the clone keeps the old ones. Its bytes
+    // are read for seen from the file, where they stand in the cache.
     struct stat st;
     if (at == 0 && ioctl(fd_, FICLONE, from) == 0) {
         if (fstat(fd_, &st) != 0 || (st.st_size != off_t(n) && ftruncate(fd_, off_t(n)) != 0)) return cut_back(fd_, at);
-    } else if (!copy_bytes(from, fd_, n, at)) {
+        static thread_local char block[1 << 18];
+        for (uint64_t done = 0; done < n;) {
+            const size_t k = size_t(std::min<uint64_t>(sizeof block, n - done));
+            if (!read_whole(from, block, k, off_t(done))) return cut_back(fd_, at);
+            seen(block, k);
+            done += k;
+        }
+    } else if (!copy_bytes(from, fd_, n, at, seen)) {
         return cut_back(fd_, at);
     }
     end_ = at + off_t(n);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,17 +86,21 @@ public:
     int64_t size() const;
 
     // Appends n bytes in one write: 0, or -1 with the file cut back to
-    // where it ended.
-    int append(const char* bytes, size_t n);
+    // where it ended. With take_ahead, space for the appends to come is
+    // taken ahead, as append_copy takes it.
+    int append(const char* bytes, size_t n, bool take_ahead = false);
     // Appends the first n bytes of the file of s (a file opened for
-    // reading, or for rewriting and not yet written): to an empty file as
-    // a reflink clone where the file system can make one (btrfs, XFS),
-    // else copied inside the system (copy_file_range, or sendfile between
-    // file systems), else through the program. 0, or -1 with errno set and
-    // the file cut back to where it ended (ENOSPC on a full disk). Space
-    // for the appends to come is taken ahead, 16 MiB at a time, as the file
-    // system writes into space it has given faster: cut gives it back.
-    int append_copy(Stream* s, uint64_t n);
+    // reading, or for rewriting and not yet written), each block of them
+    // also handed to seen in their order: to an empty file as a reflink
+    // clone where the file system can make one (btrfs, XFS), else copied
+    // through the program, past the page cache where the file system
+    // allows it. 0, or -1 with errno set and the file cut back to where it
+    // ended (ENOSPC on a full disk; EIO when the file of s is shorter).
+    // Space for the appends to come is taken ahead, 16 MiB at a time, as
+    // the file system writes into space it has given faster: cut gives it
+    // back.
+    using Seen = std::function<void(const char* bytes, size_t n)>;
+    int append_copy(Stream* s, uint64_t n, const Seen& seen);
     // Cuts it back to size bytes (an append taken back, or the space taken
     // ahead given back): 0, or -1.
     int cut(int64_t size);
@@ -110,6 +115,7 @@ public:
     void close();
 
 private:
+    void reserve_for(int64_t at, uint64_t n);
     int fd_ = -1;
     // Where it ends: known once asked, and kept up to date by the appends
     // (a file of the journal has one writer, which holds its lock).

@@ -20,19 +20,32 @@ std::string hex(XXH128_hash_t h) {
 
 std::string hash_of_bytes(const char* bytes, size_t n) { return hex(XXH3_128bits(bytes, n)); }
 
+struct ContentHasher::State {
+    XXH3_state_t xxh;
+};
+
+ContentHasher::ContentHasher() : state_(std::make_unique<State>()) {
+    XXH3_INITSTATE(&state_->xxh);
+    XXH3_128bits_reset(&state_->xxh);
+}
+
+ContentHasher::~ContentHasher() = default;
+
+void ContentHasher::add(const char* bytes, size_t n) { XXH3_128bits_update(&state_->xxh, bytes, n); }
+
+std::string ContentHasher::text() const { return hex(XXH3_128bits_digest(&state_->xxh)); }
+
 std::string hash_of_file(dos::Stream* s, uint64_t n) {
     constexpr size_t BLOCK = 1 << 20;
     const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(BLOCK);
-    XXH3_state_t state;
-    XXH3_INITSTATE(&state);
-    XXH3_128bits_reset(&state);
+    ContentHasher hash;
     for (uint64_t at = 0; at < n;) {
         const long got = dos::fpread(s, block.get(), size_t(std::min<uint64_t>(BLOCK, n - at)), long(at));
         if (got <= 0) return "";
-        XXH3_128bits_update(&state, block.get(), size_t(got));
+        hash.add(block.get(), size_t(got));
         at += uint64_t(got);
     }
-    return hex(XXH3_128bits_digest(&state));
+    return hash.text();
 }
 
 }  // namespace dalk

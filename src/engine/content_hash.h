@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dos/dos.h"
@@ -15,6 +16,19 @@ namespace dalk {
 
 // In 32 hexadecimal digits.
 std::string hash_of_bytes(const char* bytes, size_t n);
+// The hash of bytes given a piece at a time.
+class ContentHasher {
+public:
+    ContentHasher();
+    ~ContentHasher();
+    void add(const char* bytes, size_t n);
+    std::string text() const;  // of what was added so far
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // The first n bytes of the file of s, read as it holds them (whatever the
 // stream has read); "" when they cannot all be read.
 std::string hash_of_file(dos::Stream* s, uint64_t n);

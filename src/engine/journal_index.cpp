@@ -109,7 +109,7 @@ RunIndex read_index(std::string_view text) {
             index.start_dos = decoded(f[3]);
             index.search = decoded(f[4]);
             index.replacement = decoded(f[5]);
-        } else if (f[0] == "file" && f.size() == 10) {
+        } else if (f[0] == "file" && (f.size() == 10 || f.size() == 11)) {
             KeptFile k;
             k.n = long(number(f[1]));
             k.dev = unsigned_number(f[2]);
@@ -122,6 +122,7 @@ RunIndex read_index(std::string_view text) {
             else if (!k.own) continue;
             k.real = decoded(f[8]);
             k.dos = decoded(f[9]);
+            if (f.size() == 11) k.old_hash = std::string(f[10]);
             by_number[k.n] = index.files.size();
             index.files.push_back(std::move(k));
         } else if (f[0] == "uncovered" && f.size() == 4) {

@@ -5,13 +5,18 @@
 // above 0x7E is written %XX, and an empty text is "~".
 //
 //   run WHEN START_REAL START_DOS SEARCH NEW        the run began
-//   file N DEV INO NEW_SIZE NEW_HASH OLD_SIZE KEPT REAL DOS
+//   file N DEV INO NEW_SIZE NEW_HASH OLD_SIZE KEPT REAL DOS OLD_HASH
 //                                                    a file's original kept:
 //                                                    KEPT is pack:OFFSET (in
 //                                                    the run's pack) or own
 //                                                    (the file file-N);
 //                                                    NEW_HASH is - when it
-//                                                    follows in
+//                                                    follows in; OLD_HASH,
+//                                                    the original's, is not
+//                                                    in the lines of older
+//                                                    builds, which put the
+//                                                    original on the disk
+//                                                    first
 //   rewritten N NEW_HASH                             the copy-back of file N
 //                                                    ended
 //   uncovered REAL DOS WHY                           a file rewritten without
@@ -36,6 +41,7 @@ struct KeptFile {
     uint64_t dev = 0, ino = 0;
     int64_t new_size = 0;
     std::string new_hash;  // "-" while the run's rewrite is not known to have ended
+    std::string old_hash;  // "" in an older build's line
     int64_t old_size = 0;
     bool own = false;    // in a file of its own, else in the pack at `at`
     int64_t at = 0;

@@ -1,7 +1,6 @@
 #include "engine/record.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -16,43 +15,56 @@
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
-#include "engine/run_end.h"
 #include "engine/run_records.h"
-#include "engine/walk_state.h"
-#include "engine/work_file.h"
 #include "kit/text_ops.h"
-#include "report/audit.h"
-#include "report/panel.h"
-#include "shared/notice.h"
 #include "shared/run_state.h"
 
 namespace dalk {
 
 char SVE[RECORD_SIZE];
 char BFR[REPLACED_ROOM];
-int16_t FIRST_FILE;
 dos::FileStamp READ_STAMP;
 
 namespace {
-// A line (no LF but perhaps its last byte: a record, as read or changed by
-// a new string without LF) is written without a search for others.
-void write_to_work_file(const char* text, size_t n, bool line) {
-    if (n && (line ? dos::fwrite_line(text, n, OUT) : dos::fwrite_text(text, n, OUT)) < 0)
-        fail("Write to new work file failed");
-}
+// One file's records as record processing takes them: the run's settings,
+// the reader over the file, the consumer of what the file yields, and what
+// the file has yielded so far (records searched and changed, whether its
+// new content is being written).
+struct FileRecords {
+    const RunSettings& run;
+    RecordReader& reader;
+    FileConsumer& out;
+    int64_t searched = 0;
+    int64_t changed = 0;
+    bool writing = false;  // the new content, from the first changed record on
 
-// The last piece of a record, which holds its LF if it has one: with
-// crlf (line ends kept, and the record was read with a CR-LF pair) the LF
-// is written as the pair again.
-void write_record_end(const char* text, size_t n, bool crlf, bool line = true) {
-    if (crlf && n && text[n - 1] == '\n') {
-        write_to_work_file(text, n - 1, line);
-        write_to_work_file("\r\n", 2, false);
-    } else {
-        write_to_work_file(text, n, line);
+    // The last piece of a record, which holds its LF if it has one: with
+    // crlf (line ends kept, and the record was read with a CR-LF pair) the
+    // LF is written as the pair again.
+    void write_record_end(const char* text, size_t n, bool crlf, bool line = true) {
+        if (crlf && n && text[n - 1] == '\n') {
+            out.new_content(text, n - 1, line);
+            out.new_content("\r\n", 2, false);
+        } else {
+            out.new_content(text, n, line);
+        }
     }
-}
 
+    // A record with an occurrence, its text as read and (but in Search) as
+    // changed.
+    void note_changed(const char* as_read, size_t read_len, const char* as_changed = nullptr,
+                      size_t changed_len = 0, bool changed_is_line = true) {
+        ++changed;
+        out.record_changed(as_read, read_len, as_changed, changed_len, changed_is_line);
+    }
+
+    void start_new_content(long upto);
+    void search_record(const char* record, size_t n);
+    void process_record(const char* record, size_t n);
+    bool take_span();
+    bool take_holding();
+    PassedOver would_be_cut();
+};
 
 // The record in SVE, zero-terminated, as the binary test takes it; a
 // record read in place is copied there.
@@ -73,41 +85,29 @@ size_t text_length(const RecordReader& reader, const char* record, size_t n) {
     return nul ? static_cast<size_t>(nul - record) : n;
 }
 
-// In Replace mode the work file is made at a file's first changed record,
-// so that a file without one costs no work file. It first receives the
-// records before that one: the file's bytes up to where that record began,
-// as they were read (in text mode every CR dropped; no Ctrl-Z stands before
-// a record that was read; with line ends kept, as they are).
-void start_work_file(long upto, bool keep_ends) {
-    note_first_change();
-    create_work_file();
+// In a run that writes new contents the new content begins at a file's
+// first changed record, so that a file without one costs no work file. It
+// first receives the records before that one: the file's bytes up to where
+// that record began, as they were read (in text mode every CR dropped; no
+// Ctrl-Z stands before a record that was read; with line ends kept, as
+// they are).
+void FileRecords::start_new_content(long upto) {
+    out.new_content_begun(IN);
+    writing = true;
     static char bytes[1 << 16];
     for (long at = 0; at < upto;) {
         long n = dos::fpread(IN, bytes, std::min(sizeof bytes, size_t(upto - at)), at);
         if (n <= 0) fail_on("Unable to read:", PATH_FILE);
         at += n;
-        write_to_work_file(bytes, keep_ends ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes),
-                           false);
+        out.new_content(bytes, run.keep_ends ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes),
+                        false);
     }
-}
-
-// A record with an occurrence, its text as read and (but in Search) as
-// changed: the file's name in the audit trail before its first one,
-// counted, logged.
-void note_changed(const char* as_read, size_t read_len, const char* as_changed = nullptr,
-                  size_t changed_len = 0, bool changed_is_line = true) {
-    if (FIRST_FILE == 1 && LOG_OPEN == 1) {
-        FIRST_FILE = 0;
-        write_audit_file_line();
-    }
-    count_record_changed();
-    write_audit_detail(as_read, read_len, as_changed, changed_len, changed_is_line);
 }
 
 // Search shows nothing of a changed record (its audit trail takes the
 // record as read, where it lies), so whether the record's text holds the
-// string is all it needs to know: nothing is replaced or copied.
-// The length of the record's text when it holds the string, else 0.
+// string is all it needs to know: nothing is replaced or copied. The
+// length of the record's text when it holds the string, else 0.
 size_t held_text_length(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
     const Change& change = run.change;
     const bool folded = !run.exact;
@@ -120,22 +120,22 @@ size_t held_text_length(const RunSettings& run, const RecordReader& reader, cons
     return text_len;
 }
 
-void search_record(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
+void FileRecords::search_record(const char* record, size_t n) {
     if (const size_t text_len = held_text_length(run, reader, record, n)) note_changed(record, text_len);
 }
 
 // One record of n characters (in SVE, or in place in the stream's buffer):
-// replaced, counted, logged and, in Replace mode, written to the work file.
-void process_record(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
+// replaced, told as changed and, while the new content is written, written.
+void FileRecords::process_record(const char* record, size_t n) {
     const Change& change = run.change;
     const bool crlf = run.keep_ends && reader.ended_crlf();
     // Most records hold no occurrence, and the search run ahead knows it.
     if (!reader.may_hold()) {
-        if (OUT) write_record_end(record, n, crlf);
+        if (writing) write_record_end(record, n, crlf);
         return;
     }
     if (run.action == SR_SEARCH) {
-        search_record(run, reader, record, n);
+        search_record(record, n);
         return;
     }
     auto replace = run.exact ? chgc : chgi;
@@ -145,9 +145,9 @@ void process_record(const RunSettings& run, const RecordReader& reader, const ch
         text_len = text_length(reader, record, n);
         if (text_len < n) end = replace(record, text_len, change, BFR, nullptr);
     }
-    if (end && !OUT && writes_new_content()) start_work_file(reader.start(), run.keep_ends);
+    if (end && !writing && writes_new_content()) start_new_content(reader.start());
     if (end) note_changed(record, text_len, BFR, size_t(end - BFR), run.changed_is_line);
-    if (!OUT) return;  // no new content is written, or no change in the file yet
+    if (!writing) return;  // no new content is written, or no change in the file yet
     if (!end) {
         write_record_end(record, n, crlf);
         return;
@@ -156,19 +156,21 @@ void process_record(const RunSettings& run, const RecordReader& reader, const ch
         write_record_end(BFR, end - BFR, crlf, run.changed_is_line);
         return;
     }
-    write_to_work_file(BFR, end - BFR, run.changed_is_line);
+    out.new_content(BFR, end - BFR, run.changed_is_line);
     write_record_end(record + text_len, n - text_len, crlf);
 }
+
 // The records up to the next one that may hold an occurrence, taken at
-// once: counted and shown once, and written to the work file when there is
-// one. False when there are none.
-bool take_span(RecordReader& reader) {
+// once: told once, and written when the new content is. False when there
+// are none.
+bool FileRecords::take_span() {
     const char* text;
     size_t bytes;
-    long records = reader.take_span(OUT != nullptr, &text, &bytes);
+    long records = reader.take_span(writing, &text, &bytes);
     if (records == 0) return false;
-    count_records_searched(records);
-    if (OUT) write_to_work_file(text, bytes, false);
+    searched += records;
+    out.records_searched(records);
+    if (writing) out.new_content(text, bytes, false);
     return true;
 }
 
@@ -178,49 +180,31 @@ bool counts_only(const RunSettings& run) { return run.action == SR_SEARCH && !ru
 
 // In such a run, once the file has a changed record (its name in the audit
 // trail, the run's files changed counted), the records that the search
-// ahead knows to hold the string are taken at once, counted and shown once.
-// False when there are none.
-bool take_holding(RecordReader& reader) {
-    if (CNT_CHG == 0) return false;
+// ahead knows to hold the string are taken at once, told once. False when
+// there are none.
+bool FileRecords::take_holding() {
+    if (changed == 0) return false;
     long records = reader.take_holding();
     if (records == 0) return false;
-    count_records_searched(records);
-    count_records_changed(records);
+    searched += records;
+    changed += records;
+    out.records_searched(records);
+    out.records_changed(records);
     return true;
 }
-}  // namespace
 
-namespace {
 // Whether the file just read (IN, still open), which has a changed record,
-// would lose bytes if rewritten by the text rules: dos::TEXT_LONE_CR or
-// dos::TEXT_AFTER_CTRL_Z, else 0. In Replace, and in Simulate, which
-// foretells it, such a file is left as it was: taken out of the run's
-// totals, said so after its lines in the audit trail and in a box like the
-// binary file's (ESC as the answer stops the run), or with SKIP_BINARY
-// counted for the run's end instead, as such a file is seldom text. Read
-// as bytes (line ends kept), a file is rewritten whole and never cut.
-int would_be_cut(const RunSettings& run) {
-    if (run.action == SR_SEARCH || run.keep_ends || CNT_CHG == 0) return 0;
+// would lose bytes if rewritten by the text rules: a CR that no LF follows,
+// or bytes other than Ctrl-Z after its first Ctrl-Z. Asked in Replace, and
+// in Simulate, which foretells it; read as bytes (line ends kept), a file
+// is rewritten whole and never cut.
+PassedOver FileRecords::would_be_cut() {
+    if (run.action == SR_SEARCH || run.keep_ends || changed == 0) return PassedOver::NONE;
     const int dropped = dos::ftext_dropped(IN);
     if (dropped < 0) fail_on("Unable to read:", PATH_FILE);
-    return dropped;
-}
-
-FileEnd pass_over_as_cut(int dropped, bool skip_binary) {
-    const char* why = dropped == dos::TEXT_LONE_CR ? "File has a CR without LF and cannot be rewritten"
-                                                  : "File has bytes after a Ctrl-Z and cannot be rewritten";
-    take_back_file_changed();
-    write_audit_passed_over(why, PATH_FILE);
-    note_passed_over(why);
-    if (skip_binary) {
-        count_cut_passed_over();
-        return FileEnd::PASSED_OVER;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%s:", why);
-    if (!error(compose_msg(text, PATH_FILE))) return FileEnd::PASSED_OVER;
-    note_run_stopped();
-    return FileEnd::STOP;
+    return dropped == dos::TEXT_LONE_CR      ? PassedOver::LONE_CR
+           : dropped == dos::TEXT_AFTER_CTRL_Z ? PassedOver::AFTER_CTRL_Z
+                                               : PassedOver::NONE;
 }
 
 // The position of the first byte of a record buffer below BYTES_READ that
@@ -245,31 +229,11 @@ int first_telling_byte(const char* SVE) {
     return BYTES_READ;
 }
 
-// The binary test on the first record, in SVE: a byte 0x01 to 0x08 before
-// its LF or NUL refuses the file (streams closed, the message shown, or
-// with SKIP_BINARY the file counted for the run's end instead). DONE when
-// the file is taken.
 // Whether the first record, zero-terminated in a record buffer, passes the
-// binary test.
+// binary test: a byte 0x01 to 0x08 before its LF or NUL refuses the file.
 bool passes_binary_test(const char* record) {
     const int i = first_telling_byte(record);
     return i == BYTES_READ || record[i] == '\n' || record[i] == '\0';
-}
-
-FileEnd check_for_binary(bool skip_binary) {
-    if (passes_binary_test(SVE)) return FileEnd::DONE;
-    close_stream(IN);
-    close_stream(OUT);
-    // Passed over without a box when asked, and counted for the run's end.
-    if (skip_binary) {
-        count_binary_passed_over();
-        return FileEnd::PASSED_OVER;
-    }
-    // ESC as the answer stops the run too, so that a tree full of binary
-    // files is left with one key.
-    if (!error("File appears to be binary and cannot be processed", PATH_FILE)) return FileEnd::PASSED_OVER;
-    note_run_stopped();
-    return FileEnd::STOP;
 }
 }  // namespace
 
@@ -297,25 +261,25 @@ void keep_held(std::vector<char>& kept, long first, long count, const char* text
     if (text_len) std::memcpy(kept.data() + at + sizeof held, text, text_len);
 }
 
-// A file prepared ahead, the current one: its records counted and those
-// that hold the string written to the audit trail, as reading it here
-// would have counted and written them.
-void take_prepared(long records, std::span<const char> kept) {
+// A file prepared ahead, the current one: its records and those that
+// hold the string told as reading it here would have told them.
+void take_prepared(FileConsumer& out, long records, std::span<const char> kept) {
+    int64_t searched = 0;
+    auto searched_up_to = [&](int64_t n) {
+        if (n > searched) out.records_searched(n - searched);
+        searched = std::max(searched, n);
+    };
     for (size_t at = 0; at < kept.size();) {
         HeldRecords held;
         std::memcpy(&held, kept.data() + at, sizeof held);
         at += sizeof held;
-        count_records_searched(long(held.first) - 1 - CNT_PRO);
-        if (held.count == 1) {
-            count_record_searched();
-            note_changed(kept.data() + at, held.text_len);
-        } else {
-            count_records_searched(held.count);
-            count_records_changed(held.count);
-        }
+        searched_up_to(int64_t(held.first) - 1);
+        searched_up_to(int64_t(held.first) - 1 + held.count);
+        if (held.count == 1) out.record_changed(kept.data() + at, held.text_len, nullptr, 0, true);
+        else out.records_changed(held.count);
         at += held.text_len;
     }
-    count_records_searched(records - CNT_PRO);
+    searched_up_to(records);
 }
 }  // namespace
 
@@ -359,7 +323,7 @@ long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& ke
     }
 }
 
-FileEnd handle_file(dos::ffblk& entry, const RunSettings& run) {
+FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out) {
     // With line ends kept the file is read as bytes: CR and Ctrl-Z are
     // ordinary characters of its records. A file that may be rewritten is
     // opened only while its DOS name still stands for it; one that is only
@@ -373,44 +337,31 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run) {
         close_stream(IN);
         return FileEnd::PASSED_OVER;
     }
-    count_file_searched();
     char* name = entry.ff_name;
     kit::STRSETSZ(name, 12);
-    blank_file_counts();
     join_path(PATH_FILE, sizeof PATH_FILE, PATH_FILE, name);
-    show_current_file();
+    out.file_begun(entry);
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
-    FIRST_FILE = 1;
-    // Read ahead and found to hold no occurrence: its records are counted
-    // as they were found, and nothing of it is read here.
+    // Read ahead and prepared: its records are told as they were found,
+    // and nothing of it is read here.
     if (const long records = dos::frecords(IN); records >= 0) {
-        if (escape_pressed()) {
-            close_stream(IN);
-            stop_run_in_file();
-            return FileEnd::STOP;
-        }
-        take_prepared(records, dos::fkept(IN));
-        close_stream(IN);
-        if (CNT_CHG > 0) note_linked_file(entry);
-        return FileEnd::DONE;
+        if (escape_pressed()) return out.file_ended(FileEnd::STOP, PassedOver::NONE, IN);
+        take_prepared(out, records, dos::fkept(IN));
+        return out.file_ended(FileEnd::DONE, PassedOver::NONE, IN);
     }
     // Most lines hold no occurrence: the reader finds the few that may once
     // per buffer, and the others are never searched.
     RecordReader reader(IN, SVE, BYTES_READ, run.keep_ends);
     reader.search_ahead(run.change, !run.exact);
+    FileRecords file{run, reader, out};
     const bool counting_only = counts_only(run);
 
     for (;;) {
-        if (escape_pressed()) {
-            close_stream(IN);
-            close_stream(OUT);
-            stop_run_in_file();
-            return FileEnd::STOP;
-        }
+        if (escape_pressed()) return out.file_ended(FileEnd::STOP, PassedOver::NONE, IN);
         // After the first record and its binary test, most records come in
         // spans without an occurrence, each counted and polled for once.
-        if (CNT_PRO > 0 && (take_span(reader) || (counting_only && take_holding(reader)))) continue;
+        if (file.searched > 0 && (file.take_span() || (counting_only && file.take_holding()))) continue;
         const char* record;
         int n = reader.next(&record);
         if (n == 0) {
@@ -418,29 +369,16 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run) {
             if (dos::ferror(IN)) fail_on("Unable to read:", PATH_FILE);
             break;
         }
-        count_record_searched();
-        if (CNT_PRO == 1) {
+        ++file.searched;
+        out.records_searched(1);
+        if (file.searched == 1) {
             record = record_in_sve(record, static_cast<size_t>(n));
-            if (const FileEnd end = check_for_binary(run.skip_binary); end != FileEnd::DONE) {
-                note_passed_over("binary");
-                return end;
-            }
+            if (!passes_binary_test(SVE)) return out.file_ended(FileEnd::PASSED_OVER, PassedOver::BINARY, IN);
         }
-        process_record(run, reader, record, static_cast<size_t>(n));
+        file.process_record(record, static_cast<size_t>(n));
     }
-
-    const int cut = would_be_cut(run);
-    // Closing writes out what the stream still buffers.
-    if (close_stream(OUT) == EOF) fail("Write to new work file failed");
-    if (cut) {
-        close_stream(IN);
-        return pass_over_as_cut(cut, run.skip_binary);
-    }
-    if (run.action == SR_SIMULATE && CNT_CHG > 0 && writes_new_content()) show_new_content();
-    close_stream(IN);
-    if (run.action == SR_REPLACE && CNT_CHG > 0) copy_file_back(entry);
-    if (CNT_CHG > 0) note_linked_file(entry);
-    return FileEnd::DONE;
+    const PassedOver cut = file.would_be_cut();
+    return out.file_ended(cut == PassedOver::NONE ? FileEnd::DONE : FileEnd::PASSED_OVER, cut, IN);
 }
 
 }  // namespace dalk

@@ -1,8 +1,9 @@
 // Processing one file selected by the walk: its records are read as text,
-// each one searched and replaced in every action, counted, shown on the
-// panel and written to the audit trail when changed; in Replace mode every
-// record goes to the work file, which is copied back over the file when a
-// record changed.
+// each one searched and replaced in every action; what the file yields (its
+// records searched and changed, from its first changed record on its new
+// content in a run that writes one, how it ended) goes to a consumer
+// (engine/file_consumer.h), which counts and shows it, writes the audit
+// trail and the work file and copies the file back.
 //
 // The file opened must be the very file whose entry the walk found: a name
 // that has come to stand for another file since (a file added or removed
@@ -27,8 +28,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/replace.h"
 #include "dos/dos.h"
+#include "engine/file_consumer.h"
+#include "engine/replace.h"
 
 namespace dalk {
 
@@ -37,7 +39,6 @@ constexpr int BYTES_READ = 8000;  // the read limit: 7999 characters at most
 
 extern char SVE[RECORD_SIZE];     // the current record as read
 extern char BFR[REPLACED_ROOM];   // the current record after the replacement
-extern int16_t FIRST_FILE;        // 1 until the file's name is in the audit trail
 extern dos::FileStamp READ_STAMP; // the file being processed, as it was opened
 
 // What record processing takes of the form for a run, made once when the
@@ -59,17 +60,12 @@ struct RunSettings {
     static RunSettings from_form();
 };
 
-// How a file's processing ended: the file was done with (changed or not),
-// passed over (the binary test refused it, the text rules would cut it, a
-// later name of a file already changed), or the user asked to stop the
-// run (ESC or Ctrl-C in its records or as the answer to its box).
-enum class FileEnd { DONE, PASSED_OVER, STOP };
-
 // Processes the file that the walk found, entry (the current entry of its
-// directory's search); PATH_FILE holds the path of its directory. A
-// failure to open, create, read or write ends the program through the
-// error exit.
-FileEnd handle_file(dos::ffblk& entry, const RunSettings& run);
+// directory's search); PATH_FILE holds the path of its directory and then
+// the file's full name. What it yields goes to out, whose answer at the
+// file's end is returned. A failure to open or read ends the program
+// through the error exit.
+FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out);
 
 // Asked on the threads that read ahead, of a file read whole: its number
 // of records when record processing would only count them and, in a

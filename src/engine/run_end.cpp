@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "kit/keyboard.h"
 #include "report/audit.h"
 #include "report/panel.h"
 #include "shared/notice.h"
@@ -26,11 +25,6 @@ constexpr const char* STOPPED = "Interrupted";
 void start_run_end() {
     stopped = stopped_in_file = false;
     binary_files = cut_files = 0;
-}
-
-void stop_run() {
-    stopped = true;
-    kit::KBPUT(kit::key::ESC);
 }
 
 void stop_run_in_file() {

@@ -12,17 +12,13 @@ namespace dalk {
 // The start of a run: not stopped, no binary file passed over.
 void start_run_end();
 
-// The run is stopped by the answer to one of the walk's boxes: ESC is put
-// back into the kit's queue, so that the walk ends the run at its next
-// poll.
-void stop_run();
 // The run is stopped in the middle of the current file, PATH_FILE, after
 // ESC (record processing then tells the walk so): in Replace, and in
 // Simulate, which foretells it, a file with a changed record is left as it
 // was, so it leaves the run's totals and the stop line names it.
 void stop_run_in_file();
-// The run ends here: the walk's poll found ESC, or a file's box was
-// answered with it.
+// The run ends here: the walk's poll found ESC, or one of the run's boxes
+// (a file's, or one of a directory not searched) was answered with it.
 void note_run_stopped();
 // Whether the run was stopped before its end.
 bool run_stopped();

@@ -51,11 +51,11 @@ void end_run_records() {
 
 bool writes_new_content() { return SR == SR_REPLACE || (SR == SR_SIMULATE && diffing()); }
 
-void note_first_change() {
+void note_first_change(dos::Stream* file) {
     if (SR != SR_REPLACE || !undo_settings().on) return;
     static char real[8192];
     dos::found_host_path(&FFBLK[BLK], real, sizeof real);
-    keep_original_from(IN, real, start_of(real, walked_path()));
+    keep_original_from(file, real, start_of(real, walked_path()));
 }
 
 void note_rewrite(dos::Stream* file, const char* content, long size, dos::Stream* work, bool sync) {

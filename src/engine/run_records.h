@@ -20,8 +20,8 @@ void end_run_records();
 bool writes_new_content();
 
 // Record processing has met the current file's first changed record and
-// is about to write its new content (IN reads the file).
-void note_first_change();
+// is about to write its new content (file reads the file).
+void note_first_change(dos::Stream* file);
 // Before the copy-back empties the current file (Replace), or in its place
 // (Simulate): file reads the file as it is; its new content is the first
 // size bytes of content, or, when work is given, the whole work file read

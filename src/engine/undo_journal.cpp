@@ -116,6 +116,7 @@ struct Pending {
     int error = 0;           // the copy's failure
     bool indexed = false;    // its index line is written: the file is rewritten
     bool durable = false;
+    std::string old_hash;    // the original's
     std::string new_hash;    // a large new content's, from the worker
     bool hashing = false;
 };
@@ -375,12 +376,22 @@ void keep_original_from(dos::Stream* file, const std::string& real, const std::s
     p.own = p.old_size >= OWN_FROM;
     p.at = p.own ? 0 : j.pack.size();
     j.bytes += p.old_size;
-    // A small original is copied at once: handing it to the thread and
-    // waiting for it costs more than the copy. A large one is copied while
-    // the records go on, and is on the disk before its file is emptied
-    // whether or not the copy-back puts the file there.
+    // Every original is kept with its hash, which an undo checks before it
+    // empties the file: an original that did not reach the disk whole (a
+    // power cut) is refused, never put back. So no original waits for the
+    // disk before its file is emptied.
+    // A small original is copied at once, read into memory and hashed
+    // there: handing it to the thread and waiting for it costs more than
+    // the copy. A large one is copied and hashed by the thread while the
+    // records go on.
     if (!p.own) {
-        if (j.pack.append_copy(file, uint64_t(p.old_size)) != 0) p.error = errno ? errno : EIO;
+        static const std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size_t(OWN_FROM));
+        const size_t n = size_t(p.old_size);
+        errno = 0;  // a file found shorter leaves it as it was
+        if (dos::fpread(file, bytes.get(), n, 0) != long(n) || j.pack.append(bytes.get(), n, true) != 0)
+            p.error = errno ? errno : EIO;
+        else
+            p.old_hash = hash_of_bytes(bytes.get(), n);
         return;
     }
     dos::Stream* source = dos::fdup_reader(file);  // the thread's own, as IN is closed before the copy-back
@@ -390,11 +401,14 @@ void keep_original_from(dos::Stream* file, const std::string& real, const std::s
     }
     j.worker.post([&j, &p, source] {
         dos::OwnFile own;
-        if (own.create(j.folder, own_copy_name(p.n)) != 0 || own.append_copy(source, uint64_t(p.old_size)) != 0 ||
-            own.sync_data() != 0) {
+        ContentHasher hash;
+        const auto seen = [&hash](const char* bytes, size_t n) { hash.add(bytes, n); };
+        if (own.create(j.folder, own_copy_name(p.n)) != 0 || own.append_copy(source, uint64_t(p.old_size), seen) != 0) {
             p.error = errno ? errno : EIO;
             own.close();
             j.folder.remove(own_copy_name(p.n));
+        } else {
+            p.old_hash = hash.text();
         }
         dos::fclose(source);
     });
@@ -415,11 +429,6 @@ void kept_original(const std::string& new_hash, dos::Stream* work, int64_t new_s
         return;
     }
     p.durable = sync || p.own;
-    if (p.durable && !p.own && j.pack.sync_data() != 0) {
-        j.bytes -= p.old_size;
-        not_covered(p.real, p.dos, reason(errno));
-        return;
-    }
     // A large new content is hashed while the copy-back writes it; its hash
     // follows in a line of its own once the copy-back has ended.
     dos::Stream* whole = work ? dos::fdup_reader(work) : nullptr;
@@ -433,7 +442,7 @@ void kept_original(const std::string& new_hash, dos::Stream* work, int64_t new_s
     const std::string line = index_line({"file", std::to_string(p.n), std::to_string(p.dev), std::to_string(p.ino),
                                          std::to_string(new_size), work ? "-" : new_hash, std::to_string(p.old_size),
                                          p.own ? "own" : "pack:" + std::to_string(p.at), index_text(p.real),
-                                         index_text(p.dos)});
+                                         index_text(p.dos), p.old_hash});
     if (!write_line(line, p.durable)) {
         j.worker.wait();
         p.hashing = false;

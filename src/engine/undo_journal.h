@@ -19,10 +19,12 @@
 // emptied, so a kill at any moment leaves the journal usable for every
 // file rewritten; the original is copied while the file's records are
 // read, and a large new content hashed while it is copied back, by a
-// thread of the journal's own. They are put on the disk first (fdatasync, and the
-// folder's names with fsync) where the copy-back puts the file on the disk,
-// and for every original of 1 MiB and more; the other files are left to
-// the file system, as their copy-back is.
+// thread of the journal's own. The line holds the original's hash, which
+// an undo checks before it empties the file, so no original waits for the
+// disk: one that a power cut kept from reaching it whole is refused, never
+// put back. A large original is written past the page cache. The lines are
+// put on the disk first (fdatasync, and the folder's names with fsync)
+// where the copy-back puts the file there (1 MiB and more).
 //
 // The journal keeps the last runs (20) up to a budget of bytes (2 GiB of
 // originals) by default: making room drops the oldest runs first, and says
@@ -82,8 +84,8 @@ void keep_original_from(dos::Stream* file, const std::string& real, const std::s
 // line is written, with new_size and new_hash telling what the run writes
 // into it; for a new content in the work file (work given) the hash is
 // made while the copy-back writes it, and follows. With sync the
-// copy-back puts the file on the disk, and the original and its line are
-// put there first (as they are for every original of 1 MiB and more).
+// copy-back puts the file on the disk, and the line is put there first
+// (as it is for every original of 1 MiB and more).
 void kept_original(const std::string& new_hash, dos::Stream* work, int64_t new_size, bool sync);
 // The copy-back has ended: the hash made meanwhile written.
 void original_rewritten();

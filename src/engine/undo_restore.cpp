@@ -47,15 +47,19 @@ struct Original {
     }
 };
 
+// The original, whole: the journal does not wait for the disk before a
+// file is emptied, so an original that a power cut kept from reaching it
+// is told by its hash, and never put back.
 bool load(Original& o, const KeptFile& f, const dos::OwnDir& folder, const dos::OwnFile& pack) {
     if (!f.own) {
         o.bytes.resize(size_t(f.old_size));
-        return pack.read_at(o.bytes.data(), o.bytes.size(), uint64_t(f.at)) == long(f.old_size);
+        return pack.read_at(o.bytes.data(), o.bytes.size(), uint64_t(f.at)) == long(f.old_size) &&
+               (f.old_hash.empty() || hash_of_bytes(o.bytes.data(), o.bytes.size()) == f.old_hash);
     }
     o.in_memory = false;
     if (o.own.open(folder, own_copy_name(f.n), false) != 0 || o.own.size() != f.old_size) return false;
     o.file = o.own.reader();
-    return o.file != nullptr;
+    return o.file != nullptr && (f.old_hash.empty() || hash_of_file(o.file, uint64_t(f.old_size)) == f.old_hash);
 }
 
 // Whether the file's first n bytes are the original's first n.

@@ -8,6 +8,7 @@
 
 #include "engine/escape_poll.h"
 #include "engine/excluded_names.h"
+#include "engine/file_reports.h"
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/patterns.h"
@@ -55,37 +56,45 @@ int start_sub_level() {
 
 // A directory that the walk cannot enter is never passed over in silence:
 // why and its name, once, as the walk meets it, in the audit trail and in
-// a box (a line on standard error in a batch run), ESC as the answer
-// stopping the run. why is "path too long" or the system's reason.
-void not_searched(const char* why, const char* dir) {
+// a box (a line on standard error in a batch run). True when ESC (or
+// Ctrl-C) answered the box: the run is stopped and the walk ends there.
+// why is "path too long" or the system's reason.
+bool not_searched(const char* why, const char* dir) {
     char text[96];
     std::snprintf(text, sizeof text, "Directory not searched (%s):", why);
     compose_msg(text, dir);
     write_audit_note(MSG);
-    if (error(MSG)) stop_run();
+    if (!error(MSG)) return false;
+    note_run_stopped();
+    return true;
 }
 
 // A search that failed for another reason than that there was nothing to
 // search (a directory gone, or another one under its name now, or empty):
 // the system's reason, in the middle of a sentence ("permission denied").
-void not_searched_if_failed(int found, const char* dir) {
-    if (found == 0 || errno == ENOENT) return;
+// True when the answer to its box stops the run.
+bool not_searched_if_failed(int found, const char* dir) {
+    if (found == 0 || errno == ENOENT) return false;
     char why[64];
     std::snprintf(why, sizeof why, "%s", std::strerror(errno));
     why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-    not_searched(why, dir);
+    return not_searched(why, dir);
 }
 
 // Whether the sub-directory name of the directory at level BLK can be
 // entered: its path must leave room for a file's name (a backslash and 12
-// characters) in a path buffer. Else it is named as not searched.
+// characters) in a path buffer.
 bool path_fits(const char* name) {
     const size_t n = std::strlen(FBLK_PATH[BLK]);
-    if ((n ? n + 1 : 0) + std::strlen(name) + 13 <= PATH_SIZE - 1) return true;
+    return (n ? n + 1 : 0) + std::strlen(name) + 13 <= PATH_SIZE - 1;
+}
+
+// A sub-directory too deep to enter, named as not searched; true when the
+// answer stops the run.
+bool too_deep(const char* name) {
     char dir[PATH_SIZE + 16];
     join_path(dir, sizeof dir, FBLK_PATH[BLK], name);
-    not_searched("path too long", dir);
-    return false;
+    return not_searched("path too long", dir);
 }
 
 // A directory of the kernel's pseudo file systems (/proc, /sys and the like)
@@ -137,6 +146,52 @@ struct ReadAhead {
     ~ReadAhead() { dos::read_ahead_end(); }
 };
 
+// The walk from the starting directory's search (found: its first result):
+// every matching file handed to record processing, depth first, until the
+// tree is done or the run is stopped (ESC at a poll, or as the answer to
+// a box of the walk's or of a file's).
+void walk_tree(int found, const RunSettings& run, FileConsumer& reports) {
+    for (;;) {
+        if (found != 0) {
+            // The level is exhausted: go on after its entry in the parent.
+            if (BLK == 0) return;
+            --BLK;
+            found = dos::findnext(&FFBLK[BLK]);
+            continue;
+        }
+        if (escape_pressed()) {
+            note_run_stopped();
+            return;
+        }
+        dos::ffblk& entry = FFBLK[BLK];
+        if (entry.ff_name[0] == '.') {
+            found = dos::findnext(&entry);
+            continue;
+        }
+        if (entry.ff_attrib & dos::FA_DIREC) {
+            // A sub-directory that the user excluded is passed over, and so
+            // is the undo journal's.
+            if (SUBS[0] == 'Y' && !excluded(entry) && !is_run_record(entry)) {
+                if (!path_fits(entry.ff_name)) {
+                    if (too_deep(entry.ff_name)) return;
+                } else {
+                    ++BLK;
+                    join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
+                    found = start_sub_level();
+                    if (not_searched_if_failed(found, FBLK_PATH[BLK])) return;
+                    if (found == 0 && dos::on_pseudo_fs(&FFBLK[BLK])) found = pass_over_level();
+                    read_ahead(found);
+                    continue;
+                }
+            }
+        } else if (test_for_inclusion() && !is_own_file(entry) && !excluded(entry)) {
+            std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
+            if (handle_file(entry, run, reports) == FileEnd::STOP) return;
+        }
+        found = dos::findnext(&FFBLK[BLK]);
+    }
+}
+
 void end_run(const char* message) {
     end_searches();
     close_audit();
@@ -163,45 +218,12 @@ bool do_it() {
     write_audit_header();
     begin_run_records();
     errno = why;
-    not_searched_if_failed(found, PATH[0] ? PATH : "C:");
+    const bool stopped = not_searched_if_failed(found, PATH[0] ? PATH : "C:");
     if (found == 0 && dos::on_pseudo_fs(&FFBLK[0])) found = pass_over_level();
     read_ahead(found);
 
-    for (;;) {
-        if (found != 0) {
-            // The level is exhausted: go on after its entry in the parent.
-            if (BLK == 0) break;
-            --BLK;
-            found = dos::findnext(&FFBLK[BLK]);
-            continue;
-        }
-        if (escape_pressed()) {
-            note_run_stopped();
-            break;
-        }
-        dos::ffblk& entry = FFBLK[BLK];
-        if (entry.ff_name[0] == '.') {
-            found = dos::findnext(&entry);
-            continue;
-        }
-        if (entry.ff_attrib & dos::FA_DIREC) {
-            // A sub-directory that the user excluded is passed over, and so
-            // is the undo journal's.
-            if (SUBS[0] == 'Y' && !excluded(entry) && !is_run_record(entry) && path_fits(entry.ff_name)) {
-                ++BLK;
-                join_path(FBLK_PATH[BLK], PATH_SIZE, FBLK_PATH[BLK - 1], entry.ff_name);
-                found = start_sub_level();
-                not_searched_if_failed(found, FBLK_PATH[BLK]);
-                if (found == 0 && dos::on_pseudo_fs(&FFBLK[BLK])) found = pass_over_level();
-                read_ahead(found);
-                continue;
-            }
-        } else if (test_for_inclusion() && !is_own_file(entry) && !excluded(entry)) {
-            std::strcpy(PATH_FILE, FBLK_PATH[BLK]);
-            if (handle_file(entry, run) == FileEnd::STOP) break;
-        }
-        found = dos::findnext(&FFBLK[BLK]);
-    }
+    FileReports reports(run);
+    if (!stopped) walk_tree(found, run, reports);
     dos::read_ahead_end();
     remove_work_file();
     end_run_block();

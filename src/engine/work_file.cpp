@@ -152,16 +152,25 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
     return false;
 }
 
+// The copy-back's own streams: the file being rewritten, and the work
+// file read back when its new content is not in memory whole. Each way out
+// closes them, a failure before its message and the error exit.
+struct CopyStreams {
+    dos::Stream* file = nullptr;
+    dos::Stream* content = nullptr;
+};
+
 // The file was emptied and is not as it should be: its new content is
 // kept and the first message says where, before the error exit. With a
 // name, the message names the file too (else a line on standard error
 // does). reason: the system's error number behind it (errno at the call
 // unless given).
-[[noreturn]] void keep_new_content(const char* what, const char* name = nullptr, int reason = errno) {
+[[noreturn]] void keep_new_content(CopyStreams& streams, const char* what, const char* name = nullptr,
+                                   int reason = errno) {
     char why[sizeof MSG];  // the text may stand in MSG
     std::snprintf(why, sizeof why, "%s", what);
-    close_stream(IN);
-    close_stream(OUT);
+    close_stream(streams.content);
+    close_stream(streams.file);
     char saved[16];
     bool kept = keep(work, saved, sizeof saved);
     work.let_go();
@@ -177,9 +186,9 @@ bool keep(dos::HeldFile& file, char* saved, size_t size) {
 
 // A failure before the file was emptied: it is as it was, and the record
 // tells of nothing again.
-[[noreturn]] void fail_untouched(const char* text, const char* name, int reason = errno) {
-    close_stream(OUT);
-    close_stream(IN);
+[[noreturn]] void fail_untouched(CopyStreams& streams, const char* text, const char* name, int reason = errno) {
+    close_stream(streams.file);
+    close_stream(streams.content);
     blank_record();
     dos::signals::release();
     fail_on(text, name, reason);
@@ -275,58 +284,61 @@ void create_work_file() {
 void copy_file_back(const dos::ffblk& entry) {
     open_box();
     dos::signals::hold();
-    OUT = dos::frewrite_found(&entry, "wb", READ_STAMP);
-    if (!OUT) fail_untouched("Unable to create:", PATH_FILE);
+    CopyStreams streams;
+    dos::Stream*& file = streams.file;
+    dos::Stream*& content = streams.content;
+    file = dos::frewrite_found(&entry, "wb", READ_STAMP);
+    if (!file) fail_untouched(streams, "Unable to create:", PATH_FILE);
     // The new content as far as it fits: whole when it is shorter than
     // SYNC_FROM, and size is then its size. It mostly is there still, as
     // the work file's stream wrote it; else it is read back.
     long size = work.in_buffer();
     if (size < 0) size = work.read_start(carried, sizeof carried);
-    if (size < 0) fail_untouched("Unable to read:", TEMP_FILE);
+    if (size < 0) fail_untouched(streams, "Unable to read:", TEMP_FILE);
     const bool sync = worth_syncing(size);
     // A long copy-back waits for the disk: its box is on the terminal first.
     if (sync) kit::screen_show();
-    IN = sync ? work.stream("rb") : nullptr;
-    if ((sync && (!IN || work.sync(false) != 0)) || !write_record(entry, sync))
-        fail_untouched("Unable to create:", RECORD_FILE);
-    note_rewrite(OUT, carried, size, IN, sync);
+    content = sync ? work.stream("rb") : nullptr;
+    if ((sync && (!content || work.sync(false) != 0)) || !write_record(entry, sync))
+        fail_untouched(streams, "Unable to create:", RECORD_FILE);
+    note_rewrite(file, carried, size, content, sync);
     // Changed since it was read (or not to be emptied at all): left as it is.
-    if (dos::fempty(OUT) != 0) fail_untouched("Unable to create:", PATH_FILE);
+    if (dos::fempty(file) != 0) fail_untouched(streams, "Unable to create:", PATH_FILE);
     int same;
     if (!sync) {
-        if (dos::fwrite_text(carried, size_t(size), OUT) != 0) keep_new_content("Write failed updating file");
-        same = dos::fcompare_bytes(OUT, carried, size_t(size));
+        if (dos::fwrite_text(carried, size_t(size), file) != 0) keep_new_content(streams, "Write failed updating file");
+        same = dos::fcompare_bytes(file, carried, size_t(size));
     } else {
         for (;;) {
             // Each block a refresh as the period allows: a terminal resized
             // during a long copy is drawn anew.
             kit::notify_display();
-            long n = dos::fcopy(IN, OUT, COPY_BLOCK);
+            long n = dos::fcopy(content, file, COPY_BLOCK);
             if (n > 0) continue;
-            if (n < 0 && !dos::ferror(IN)) keep_new_content("Write failed updating file");
-            if (dos::ferror(IN)) keep_new_content(compose_msg("Unable to read:", TEMP_FILE));
+            if (n < 0 && !dos::ferror(content)) keep_new_content(streams, "Write failed updating file");
+            if (dos::ferror(content)) keep_new_content(streams, compose_msg("Unable to read:", TEMP_FILE));
             break;
         }
         // What the file holds now, against what was written.
-        same = dos::fcompare(OUT, IN);
+        same = dos::fcompare(file, content);
     }
-    if (same < 0 || (sync && dos::fsync_data(OUT) != 0)) keep_new_content("Write failed updating file");
-    close_stream(IN);
-    if (close_stream(OUT) == EOF) keep_new_content("Write failed updating file");
-    if (same != 0) keep_new_content("Changed during update", PATH_FILE, 0);
+    if (same < 0 || (sync && dos::fsync_data(file) != 0)) keep_new_content(streams, "Write failed updating file");
+    close_stream(content);
+    if (close_stream(file) == EOF) keep_new_content(streams, "Write failed updating file");
+    if (same != 0) keep_new_content(streams, "Changed during update", PATH_FILE, 0);
     blank_record();
     note_rewritten();
     dos::signals::release();
     kit::WCLOSE();
 }
 
-void show_new_content() {
+void show_new_content(dos::Stream* file) {
     long size = work.in_buffer();
     if (size < 0) size = work.read_start(carried, sizeof carried);
     if (size < 0) fail_on("Unable to read:", TEMP_FILE);
     dos::Stream* whole = worth_syncing(size) ? work.stream("rb") : nullptr;
     if (worth_syncing(size) && !whole) fail_on("Unable to read:", TEMP_FILE);
-    note_rewrite(IN, carried, size, whole, false);
+    note_rewrite(file, carried, size, whole, false);
     close_stream(whole);
 }
 

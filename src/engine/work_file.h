@@ -67,8 +67,9 @@ void create_work_file();
 void copy_file_back(const dos::ffblk& entry);
 
 // Simulate with a diff: the new content that the work file holds for the
-// current file (IN), told as a copy-back would tell it; nothing is written.
-void show_new_content();
+// current file (file reads it), told as a copy-back would tell it; nothing
+// is written.
+void show_new_content(dos::Stream* file);
 
 // The end of a run: the work file and the record removed, and let go.
 void remove_work_file();

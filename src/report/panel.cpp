@@ -180,8 +180,6 @@ void show_current_file() {
     changed();
 }
 
-void count_record_searched() { count_records_searched(1); }
-
 void count_records_searched(int64_t records) {
     CNT_PRO += records;
     TOT_PRO += records;

@@ -23,10 +23,8 @@ void count_file_searched();
 void blank_file_counts();
 // Start of a file: its full name, PATH_FILE.
 void show_current_file();
-// After each record read: the file's and the run's records searched.
-void count_record_searched();
-// After a span of records read at once, none of them changed: the same
-// for all of them, shown once.
+// After records read (one, or a span read at once): the file's and the
+// run's records searched, shown once.
 void count_records_searched(int64_t records);
 // After each changed record: the file's and the run's records changed, and
 // at the file's first changed record the run's files changed.

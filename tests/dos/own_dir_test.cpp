@@ -54,9 +54,12 @@ TEST(OwnFile, IsMadeExclusivelyAndAFailedAppendIsTakenBack) {
     ASSERT_EQ(stat(source.c_str(), &st), 0);
     dos::Stream* s = dos::frewrite_host(source.c_str(), st.st_dev, st.st_ino);
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(f.append_copy(s, 19), 0);
+    std::string seen;
+    const auto add = [&seen](const char* bytes, size_t n) { seen.append(bytes, n); };
+    ASSERT_EQ(f.append_copy(s, 19, add), 0);
     EXPECT_EQ(f.content(100), "one\nthe original bytes\n");
-    EXPECT_NE(f.append_copy(s, 50), 0) << "the source is shorter";
+    EXPECT_EQ(seen, "the original bytes\n");
+    EXPECT_NE(f.append_copy(s, 50, add), 0) << "the source is shorter";
     EXPECT_EQ(f.size(), 23) << "cut back";
     dos::fclose(s);
     fs::create_symlink(scratch.path() / "source", scratch.path() / "planted");

@@ -89,18 +89,6 @@ private:
     bool active = false;
 };
 
-// The descriptor through which this process reads the host file at path.
-int descriptor_of(const std::string& path) {
-    struct stat want;
-    if (stat(path.c_str(), &want) != 0) return -1;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        int fd = std::atoi(e.path().filename().c_str());
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) return fd;
-    }
-    return -1;
-}
-
 // The walk visits A.TXT, B.TXT, M.TXT (where the faults are made), SUB\C.TXT
 // and Z.TXT, in that order. M.TXT spans several of the stream's buffers.
 class RunFaults : public EngineTest {
@@ -222,7 +210,7 @@ const Fault FAULTS[] = {
     {"FailsToRead", Fault::AFTER_RECORD_10,
      [] {
          int dir = open(".", O_RDONLY | O_DIRECTORY);  // read(2) fails on it
-         dup2(dir, descriptor_of("M.TXT"));
+         dup2(dir, test::descriptor_of("M.TXT"));
          close(dir);
          return victim_now();
      },

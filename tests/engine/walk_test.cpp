@@ -176,6 +176,34 @@ TEST_F(Walk, DescendsAsDeepAsAPathCanName) {
                                                     "Operation completed"}));
 }
 
+// ESC as the answer to a directory's box stops the walk where it is:
+// nothing after it is searched, the trail ends with the stop, and no key is
+// left behind for whatever reads the keyboard next, also when the box was
+// the walk's last step.
+TEST_F(Walk, EscAnsweringADirectorysBoxStopsTheWalkThere) {
+    std::strcpy(PATH, "T");  // the audit trail outside the tree
+    for (const bool file_after : {true, false}) {
+        SCOPED_TRACE(file_after ? "a file after it" : "nothing after it");
+        fs::remove_all("T");
+        fs::remove("DALK.LOG");
+        messages().clear();
+        std::string dir = "T/D";
+        for (int level = 0; level < 260; ++level, dir += "/D") fs::create_directories(dir);
+        write_file("T/A.TXT", "ABC\n");
+        if (file_after) write_file("T/Z.TXT", "ABC\n");
+        stop_answers() = 1;
+        run();
+        const std::vector<std::string> names = visited();
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0], "T\\A.TXT");
+        EXPECT_EQ(names[1].rfind("     Directory not searched (path too long): T\\D\\D\\", 0), 0u) << names[1];
+        EXPECT_EQ(names[2], "     Stopped: Interrupted.");
+        EXPECT_EQ(messages().back(), "Operation completed");
+        EXPECT_EQ(CNT_FND, 1);
+        EXPECT_FALSE(kit::KBMHIT());
+    }
+}
+
 // A path far beyond the old 63-character buffers is held whole.
 TEST_F(Walk, ProcessesFilesOnLongPaths) {
     std::string host = ".", dos;

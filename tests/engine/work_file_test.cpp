@@ -235,6 +235,9 @@ TEST_F(WorkFile, AFailedCopyBackKeepsTheNewContent) {
     EXPECT_EQ(read_file("DALK0001.SAV"), "an earlier rescue\n");
     EXPECT_LE(read_file("A.TXT").size(), 4096u);
     EXPECT_FALSE(fs::exists("DALK.TMP"));
+    // The copy-back's streams are closed at the exit, the kept one's too.
+    EXPECT_EQ(test::descriptor_of("A.TXT"), -1);
+    EXPECT_EQ(test::descriptor_of("DALK0002.SAV"), -1);
 }
 
 TEST_F(WorkFile, TheUpdatingBoxNamesTheFile) {
@@ -554,6 +557,9 @@ TEST_F(WorkFile, AChangeDuringTheCopyBackIsReported) {
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "Changed during update, new content kept in DALK0001.SAV: A.TXT       "});
     EXPECT_TRUE(read_file("DALK0001.SAV") == lines("XYZ and a line long enough to take its time\r\n", 200000));
+    // The file and the work file read back are both closed at the exit.
+    EXPECT_EQ(test::descriptor_of("A.TXT"), -1);
+    EXPECT_EQ(test::descriptor_of("DALK0001.SAV"), -1);
 }
 
 // A kept new content is not searched by a later run, which would change it

@@ -420,3 +420,41 @@ TEST(Undo, ALargeFileWhoseRewriteDidNotEndIsRefusedUnlessItIsStillTheOriginal) {
     EXPECT_EQ(f.err, "dalk: Not restored, the run's rewrite of it did not end: " + (t / "BIG.TXT").string() + "\n");
     EXPECT_NE(f.out.find("Already as before the run: " + (t / "OTHER.TXT").string()), std::string::npos) << f.out;
 }
+
+TEST(Undo, AnOriginalThatDidNotReachTheDiskWholeIsNeverPutBack) {
+    test::ScratchDir state("dalk-undo-torn-state-"), tree("dalk-undo-torn-");
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.path().string()};
+    const fs::path& t = tree.path();
+    write_file(t / "BIG.TXT", lines(60000, 10));  // an original of its own
+    write_file(t / "SMALL.TXT", lines(20, 11));   // one in the pack
+    write_file(t / "WHOLE.TXT", lines(20, 12));
+    ASSERT_EQ(pty::run_command({"--run", "--spec=*.TXT", "--search=ABC", "--new=XYZ", "--action=replace", "--audit="},
+                               t.string(), {}, env)
+                  .code,
+              0);
+    const auto left = pty::contents(t);
+    // As a power cut leaves what had not reached the disk: a block of
+    // zeros in the pack, where SMALL.TXT's original lies, and in BIG.TXT's.
+    fs::path folder;
+    for (const auto& e : fs::recursive_directory_iterator(state.path()))
+        if (e.path().filename() == "pack") folder = e.path().parent_path();
+    ASSERT_FALSE(folder.empty());
+    const std::string small = lines(20, 11);
+    std::string pack = read_file(folder / "pack");
+    const size_t at = pack.find(small);
+    ASSERT_NE(at, std::string::npos);
+    pack.replace(at + 10, 8, std::string(8, '\0'));
+    write_file(folder / "pack", pack);
+    std::string own = read_file(folder / "file-1");
+    own.replace(own.size() / 2, 4096, std::string(4096, '\0'));
+    write_file(folder / "file-1", own);
+    pty::Finished f = pty::run_command({"--undo"}, ".", {}, env);
+    EXPECT_EQ(f.code, 1);
+    EXPECT_NE(f.err.find("its original cannot be read from the journal: " + (t / "BIG.TXT").string()),
+              std::string::npos) << f.err;
+    EXPECT_NE(f.err.find("its original cannot be read from the journal: " + (t / "SMALL.TXT").string()),
+              std::string::npos) << f.err;
+    EXPECT_EQ(read_file(t / "BIG.TXT"), left.at("BIG.TXT"));
+    EXPECT_EQ(read_file(t / "SMALL.TXT"), left.at("SMALL.TXT"));
+    EXPECT_EQ(read_file(t / "WHOLE.TXT"), lines(20, 12));
+}

@@ -63,7 +63,7 @@ TEST_F(Panel, ShowsEachFilesCountsWhole) {
     CNT_PRO = CNT_CHG = 0;
     std::strcpy(PATH_FILE, "DIR\\LONGNAME.TXT");
     show_current_file();
-    for (int i = 0; i < 120; ++i) count_record_searched();
+    for (int i = 0; i < 120; ++i) count_records_searched(1);
     count_record_changed();
 
     count_file_searched();
@@ -71,7 +71,7 @@ TEST_F(Panel, ShowsEachFilesCountsWhole) {
     CNT_PRO = CNT_CHG = 0;
     std::strcpy(PATH_FILE, "A.B         ");
     show_current_file();
-    for (int i = 0; i < 5; ++i) count_record_searched();
+    for (int i = 0; i < 5; ++i) count_records_searched(1);
 
     EXPECT_EQ(cell(15, 25, 54), "A.B" + std::string(51, ' '));
     EXPECT_EQ(cell(16, 25, 9), "2        ");
@@ -117,7 +117,7 @@ TEST_F(Panel, EveryCountShownReadsAsItsFormat) {
         draw_panel_labels();
         CNT_PRO = TOT_PRO = start;
         for (int i = 0; i < 1200; ++i) {
-            count_record_searched();
+            count_records_searched(1);
             ASSERT_EQ(CNT_PRO, start + i + 1);  // the true count, never wrapped
             char text[9];
             format_count(CNT_PRO, text);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,19 @@ inline std::map<std::string, std::string> files_of(const std::filesystem::path& 
     for (const auto& e : std::filesystem::recursive_directory_iterator(tree))
         if (e.is_regular_file()) files[std::filesystem::relative(e.path(), tree).string()] = read_file(e.path());
     return files;
+}
+
+// A descriptor through which this process holds the host file at path
+// open, -1 when it holds none (or the file is not there).
+inline int descriptor_of(const std::filesystem::path& path) {
+    struct stat want;
+    if (stat(path.c_str(), &want) != 0) return -1;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(e.path().filename().c_str());
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) return fd;
+    }
+    return -1;
 }
 
 // A new directory of its own in /tmp, named from prefix, removed with
