@@ -14,13 +14,6 @@
 
 namespace dos::detail {
 
-bool Table::listed_name(const DirEntry& e, uint32_t& at) const {
-    const auto p = uintptr_t(e.real.data()), first = uintptr_t(names.data());
-    if (p < first || p - first >= names.size() || p - first > UINT32_MAX) return false;
-    at = uint32_t(p - first);
-    return true;
-}
-
 size_t Table::position(std::string_view dos) const {
     KeptDosName key;
     if (dos.size() > sizeof key.text || dos.find('\0') != std::string_view::npos) return entries.size();

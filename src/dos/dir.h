@@ -33,9 +33,6 @@ struct Table {
     GrownArray<char> names;
     std::vector<std::unique_ptr<char[]>> added;
 
-    // Whether e's real name is one the directory listed, and where it lies
-    // in names.
-    bool listed_name(const DirEntry& e, uint32_t& at) const;
     // The index of the entry of that DOS name (upper case, no trailing
     // blanks), gone or not; entries.size() when there is none.
     size_t position(std::string_view dos) const;

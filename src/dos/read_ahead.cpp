@@ -3,20 +3,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
-#include <list>
-#include <map>
+#include <linux/futex.h>
 #include <mutex>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dos/dir.h"
 #include "dos/host.h"
@@ -27,576 +31,517 @@ namespace dos {
 
 namespace {
 
-// The walk's thread never waits for a worker, nor takes the lock for a
-// file: on a busy machine a thread that sleeps waits for a processor when
-// it is woken. An entry's state is therefore changed by exchange: the walk
-// takes an entry it reaches (TAKEN), whatever a worker is doing with it,
-// and a worker hands over what it made only when the entry is still its
-// own (BUSY to READY), else drops it itself.
+// One thread, the lister, goes through the tree in the walk's order and
+// puts each file the walk will take into a ring of jobs, numbered in that
+// order; the workers claim the jobs one after another by a counter and
+// prepare each; the walk's thread takes them by their numbers as it
+// reaches their files. No lock is taken for a file: a job's state changes
+// by exchange, so the walk never waits for a worker that a busy machine
+// has put aside for milliseconds.
+//
+// A job is known by its place in the tree: the positions, in their
+// directories' tables, of the directories above it and of itself. The walk
+// knows its own place the same way (the current entries of its searches),
+// so it can tell a job it has gone past (dropped), the one it is at
+// (taken), and one it has not reached.
 
-struct Dir;
+// The deepest place of a job (deeper files the walk reads itself).
+constexpr size_t MAX_DEPTH = 64;
+// Jobs in flight.
+constexpr size_t RING = 1024;
+// Directories held open for jobs and for the lister's descent.
+constexpr size_t MAX_OPEN_DIRS = 256;
+// Sub-directories read by workers that the lister has not reached.
+constexpr size_t SUBS_READ_AHEAD = 64;
+// Directories listed that the walk has not entered (yet).
+constexpr size_t MAX_LISTED = 512;
+// The memory a job's result keeps between jobs.
+constexpr size_t KEPT_RETAINED = size_t(64) << 10;
 
-// A file as a worker opened and read it.
-struct FileRead {
-    int fd = -1;  // -1 when the opening failed: the walk opens it itself
-    struct stat st {};
-    std::vector<detail::AheadRead> reads;
-    size_t bytes = 0;  // the memory its reads hold
-    // Counted without an occurrence: nothing read is kept, and the file is
-    // closed (fd -1, its status kept).
-    long records = -1;
-    bool open() const { return fd >= 0 || records >= 0; }
-};
+// A directory open for the lister and the workers.
+struct Prelisted;
 
-enum State : uint8_t { WAITING, BUSY, READY, TAKEN };
-
-// One entry of a directory read ahead, in the walk's order: a file to
-// read, or a sub-directory to list. What a worker made is the walk's once
-// the state reads READY. A directory of many files has as many of these:
-// 16 bytes each.
-struct Entry {
-    uint32_t real = 0;  // where its name lies in the directory's table (Table::names)
-    bool is_dir = false;
-    std::atomic<uint8_t> state{WAITING};
-    union {
-        std::unique_ptr<FileRead> file;  // a file's
-        std::unique_ptr<Dir> dir;        // a sub-directory's, listed; null when it could not be
-    };
-
-    Entry() : file() {}
-    ~Entry();
-    void set(uint32_t name_at, bool directory) {
-        real = name_at;
-        if (directory && !is_dir) {
-            file.~unique_ptr();
-            new (&dir) std::unique_ptr<Dir>();
-            is_dir = true;
-        }
-    }
-    bool exchange(uint8_t from, uint8_t to) { return state.compare_exchange_strong(from, to); }
-};
-
-// A directory whose entries are read ahead. Its descriptor is its own.
-struct Dir {
-    std::shared_ptr<detail::Table> table;  // keeps the names
-    // The descriptor: its own, or the walk's search's, which it then keeps.
-    std::shared_ptr<Search> search;
+struct DirRef {
     int fd = -1;
+    std::shared_ptr<detail::Table> table;  // keeps the entries' names
     unsigned long fs_type = 0;
-    std::unique_ptr<Entry[]> entries;
-    size_t count = 0;
-    size_t unclaimed = 0;        // workers: nothing before it waits, nor anything in it
-    size_t passed = 0;           // the walk: it is past the entries before it
-    std::atomic<unsigned> busy{0};  // entries a worker is reading or listing
-    ~Dir() {
-        if (fd >= 0 && !search) close(fd);
-    }
-    const char* name(const Entry& e) const { return table->names.data() + e.real; }
+    uint32_t depth = 0;  // of its entries' places
+    uint32_t place[MAX_DEPTH];
+    DirRef();
+    ~DirRef();
 };
 
-Entry::~Entry() {
-    if (is_dir) dir.~unique_ptr();
-    else file.~unique_ptr();
-}
+enum State : uint32_t { FREE, LISTED, BUSY, READY, TAKEN };
 
-using DirKey = std::pair<dev_t, ino_t>;
+// A job: a file to prepare, and what its preparing gave.
+struct Job {
+    std::atomic<uint32_t> state{FREE};
+    // Set by the lister (the walk reads depth and place once LISTED).
+    std::shared_ptr<DirRef> dir;  // dropped by the worker that finishes the job
+    const char* real = nullptr;
+    uint32_t depth = 0;
+    uint32_t place[MAX_DEPTH];
+    // Set by a worker, read by the walk once READY.
+    bool prepared = false;
+    struct stat st {};
+    long records = -1;
+    std::vector<char> kept;
+};
 
-// The state shared by the walk's thread and the workers. It is never
-// destroyed: a program that ends in the middle of a run leaves its
-// workers to the end of the process.
+// The state of the threads. Never destroyed: a program that ends in the
+// middle of a run leaves its threads to the end of the process.
 struct Shared {
-    // Under the lock: the trees, the directories by identity, the workers'
-    // places in the trees.
-    std::mutex lock;
-    std::condition_variable work;  // an entry waits, the budget freed, or stop
-    // The trees read ahead, the walk's first: the directory it started in
-    // (or one whose parent was not read ahead), its sub-directories as
-    // they are listed.
-    std::list<std::unique_ptr<Dir>> roots;
-    std::map<DirKey, Dir*> dirs;
-    // Directories the walk is done with: freed by a worker once none reads
-    // one of their entries (a directory's table is many blocks of another
-    // thread's memory, which the walk's thread would wait to give back).
-    std::vector<std::unique_ptr<Dir>> dropped;
-    std::vector<std::thread> workers;
+    Job ring[RING];
+    // Jobs put in the ring, and claimed by workers (numbers that wrap
+    // around, as the ring does).
+    std::atomic<uint32_t> listed{0};
+    std::atomic<uint32_t> claimed{0};
+    std::atomic<bool> stopping{false};
+    // Workers asleep until there is more work (work_seq), and the lister asleep
+    // until a job, a directory or memory is given back (progress).
+    std::atomic<uint32_t> sleeping{0};
+    std::atomic<uint32_t> work_seq{0};
+    std::atomic<bool> lister_waits{false};
+    std::atomic<uint32_t> progress{0};
+    std::atomic<size_t> open_dirs{0};
+    std::atomic<size_t> bytes{0};  // results in flight
+    // Directories the lister has read, in the walk's order, for the walk
+    // to take rather than read again.
+    std::mutex listed_lock;
+    std::deque<std::pair<std::pair<dev_t, ino_t>, std::shared_ptr<detail::Table>>> listed_dirs;
+    // Sub-directories offered to the workers, the lister's next first, and
+    // those read and not yet reached by the lister.
+    std::mutex sub_lock;
+    std::deque<std::shared_ptr<Prelisted>> subs;
+    std::atomic<size_t> subs_waiting{0}, subs_read{0};
+    std::vector<std::thread> threads;
+    unsigned workers = 0;
     Wanted wanted = nullptr;
     bool subdirs = false;
     RecordCount count;
     bool binary = false;
-    bool stopping = false;
-    unsigned idle = 0;  // workers waiting
-    // Read and not yet taken; workers over the budget are woken once half
-    // of it is free again, not for every file taken.
-    std::atomic<size_t> bytes{0}, files{0};
-    std::atomic<size_t> counted{0};  // files counted and not yet taken
-    std::atomic<bool> over_budget{false};
-    // Buffers for reads and descriptors to close, handed over by the walk
-    // a batch at a time.
-    std::vector<std::unique_ptr<char[]>> buffers;
-    std::vector<int> to_close;
-    std::vector<std::unique_ptr<FileRead>> file_reads;
 };
 Shared& shared = *new Shared;
 
-// The walk's thread alone: whether files are read ahead, and the directory
-// it last took a file from.
-bool active = false;
-std::thread::id walk_thread;
-Dir* walk_dir = nullptr;
-DirKey walk_key{};
+DirRef::DirRef() { ++shared.open_dirs; }
+DirRef::~DirRef() {
+    if (fd >= 0) close(fd);
+    --shared.open_dirs;
+}
 
-// The most directories listed ahead (each holds a descriptor).
-constexpr size_t MAX_AHEAD_DIRS = 128;
-// A directory the walk has read itself is read ahead from this many
-// entries on.
-constexpr size_t FEW_ENTRIES = 8;
-// Buffers kept for the workers' next reads (64 KiB each).
-constexpr size_t SPARE_BUFFERS = 32;
-// A worker claims at most this many files of a directory at a time.
-constexpr size_t CLAIMED = 8;
-// The walk hands over buffers and descriptors this many at a time.
-constexpr size_t HANDED_OVER = 64;
-// The walk's thread: buffers and descriptors not yet handed over.
-std::vector<std::unique_ptr<char[]>> returned;
-std::vector<int> closing;
-std::vector<std::unique_ptr<FileRead>> returned_reads;
+// The walk's thread alone: whether files are read ahead, the searches of
+// its levels from the top, the number of the next job it has not gone
+// past, and the job it took last (freed at its next take, once record
+// processing is done with its result).
+bool active = false;
+std::vector<const Search*> levels;
+uint32_t walked = 0;
+Job* in_use = nullptr;
+// The walk tells the lister of the jobs it frees this many at a time.
+constexpr uint32_t TOLD_EVERY = 64;
+
+// Sleeping until a number changes from what was seen, and waking those
+// that sleep on it: the kernel's futex on the number itself.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+void sleep_while(std::atomic<uint32_t>& number, uint32_t seen) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&number), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+void wake_all(std::atomic<uint32_t>& number) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&number), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+void cpu_relax() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+// The lister and the workers are told of progress when they wait for it.
+void tell_lister() {
+    if (shared.lister_waits.load() && shared.lister_waits.exchange(false)) {
+        ++shared.progress;
+        wake_all(shared.progress);
+    }
+}
+
+void new_work() {
+    ++shared.work_seq;
+    if (shared.sleeping.load()) wake_all(shared.work_seq);
+}
 
 // The reads the stream itself would make from the file's start:
 // STREAM_BUFFER bytes each, the last one short at the file's size or empty
 // at its end. Whether the whole file was read (without a failure).
-bool read_reads(FileRead& file, std::unique_ptr<char[]> spare) {
+bool read_reads(int fd, off_t size, std::vector<detail::AheadRead>& reads) {
     off_t at = 0;
-    while (file.bytes < MAX_AHEAD_BYTES) {
+    for (size_t bytes = 0; bytes < MAX_AHEAD_BYTES; bytes += detail::STREAM_BUFFER) {
         detail::AheadRead r;
-        r.bytes = spare ? std::move(spare) : std::make_unique_for_overwrite<char[]>(detail::STREAM_BUFFER);
-        do r.n = ::read(file.fd, r.bytes.get(), detail::STREAM_BUFFER);
+        r.bytes = std::make_unique_for_overwrite<char[]>(detail::STREAM_BUFFER);
+        do r.n = ::read(fd, r.bytes.get(), detail::STREAM_BUFFER);
         while (r.n < 0 && errno == EINTR);
         if (r.n < 0) r.error = errno;
-        file.bytes += detail::STREAM_BUFFER;
         const ssize_t n = r.n;
-        file.reads.push_back(std::move(r));
+        reads.push_back(std::move(r));
         if (n <= 0) return n == 0;
         at += n;
-        if (size_t(n) < detail::STREAM_BUFFER && at == file.st.st_size) return true;
+        if (size_t(n) < detail::STREAM_BUFFER && at == size) return true;
     }
     return false;
 }
 
-// A file opened and read; when read whole, its records counted, and its
-// reads kept only when they may hold an occurrence.
-void read_file(int dirfd, const char* real, FileRead& file, std::unique_ptr<char[]> spare) {
-    file.fd = detail::open_at(dirfd, real, O_RDONLY | O_NONBLOCK);
-    if (file.fd < 0) return;
-    if (fstat(file.fd, &file.st) != 0 || !S_ISREG(file.st.st_mode)) {
-        close(file.fd);
-        file.fd = -1;
+// A worker's preparing of a job: the file opened and read whole, and
+// record processing's count of it. Not prepared when any step fails or
+// record processing must read the file itself: the walk then opens it as
+// ever, so every failure is reported as before.
+void prepare(Job& job) {
+    job.prepared = false;
+    job.records = -1;
+    if (job.kept.capacity() > KEPT_RETAINED) std::vector<char>().swap(job.kept);
+    job.kept.clear();
+    detail::HostFd fd(detail::open_at(job.dir->fd, job.real, O_RDONLY | O_NONBLOCK));
+    if (!fd.ok()) return;
+    if (fstat(fd.get(), &job.st) != 0 || !S_ISREG(job.st.st_mode) || size_t(job.st.st_size) > MAX_AHEAD_BYTES)
         return;
-    }
-    if (!read_reads(file, std::move(spare)) || !shared.count) return;
+    std::vector<detail::AheadRead> reads;
+    if (!read_reads(fd.get(), job.st.st_size, reads)) return;
     detail::Mode mode;
     detail::parse_mode(shared.binary ? "rb" : "r", mode);
-    Stream* s = detail::make_stream(file.fd, mode, file.st, std::move(file.reads));
-    const long records = shared.count(s);
+    Stream* s = detail::make_stream(fd.get(), mode, job.st, std::move(reads));
+    job.records = shared.count(s, job.kept);
     detail::fdetach(s);
     fclose(s);
-    file.reads.clear();
-    file.bytes = 0;
-    if (records >= 0) {
-        file.records = records;
-        close(file.fd);
-        file.fd = -1;
-        --shared.files;
-        ++shared.counted;
-        return;
-    }
-    // One that may hold an occurrence the walk opens and reads itself: it
-    // searches a buffer it has just read, in its own cache, faster than
-    // one another thread filled (a tree where most files hold one was
-    // twice as slow), and no memory is held for it meanwhile.
-    close(file.fd);
-    file.fd = -1;
+    job.prepared = job.records >= 0;
 }
 
-// The entries of a directory that the walk will hand to record processing
-// or enter, from the table's entry order[from] on: regular files whose
-// names match, and sub-directories when the walk enters them; neither
-// hidden, nor created by this program since the table was read. On a
-// pseudo file system, none.
-void add_entries(Dir& dir, const detail::Matching& order, size_t from) {
-    if (detail::is_pseudo(dir.fs_type) || from >= order.size()) return;
-    // Room for all of them: mostly every one is taken.
-    const size_t room = std::min<size_t>(order.size() - from, UINT32_MAX);
-    dir.entries = std::make_unique<Entry[]>(room);
-    size_t count = 0;
-    for (size_t k = from; k < from + room; ++k) {
-        const detail::DirEntry& e = dir.table->entries[order[k]];
-        uint32_t name_at;
-        if (e.gone || e.real[0] == '.' || !dir.table->listed_name(e, name_at)) continue;
+// The entries of a directory that the walk takes or enters, in its order:
+// regular files whose names match, and sub-directories when the walk
+// enters them; neither hidden. On a pseudo file system, none.
+struct Prelisted;
+struct Kept {
+    uint32_t index;
+    const char* real;
+    bool is_dir;
+    std::shared_ptr<Prelisted> sub;  // a sub-directory's reading ahead
+};
+
+// A sub-directory that a worker may read before the lister reaches it:
+// the lister reads it itself when no worker has begun it, else waits for
+// the worker.
+struct Prelisted {
+    std::atomic<uint32_t> state{LISTED};
+    std::shared_ptr<DirRef> parent;  // until it is read
+    Kept entry;
+    std::shared_ptr<DirRef> dir;  // as read (null when it could not be)
+    std::vector<Kept> entries;
+};
+
+std::vector<Kept> entries_taken(const detail::Table& table, unsigned long fs_type) {
+    std::vector<Kept> kept;
+    if (detail::is_pseudo(fs_type)) return kept;
+    for (size_t k = 0; k < table.entries.size(); ++k) {
+        const detail::DirEntry& e = table.entries[k];
+        if (e.gone || e.real[0] == '.') continue;
         const bool is_dir = e.type == DT_DIR;
         if (is_dir ? !shared.subdirs : e.type != DT_REG) continue;
         char name[13];
-        const std::string_view dos = e.dos.view();
-        std::memcpy(name, dos.data(), dos.size());
-        name[dos.size()] = '\0';
-        if (!shared.wanted(name, e.real.data(), is_dir)) continue;
-        dir.entries[count++].set(name_at, is_dir);
+        const size_t n = e.dos.size();
+        std::memcpy(name, e.dos.text, n);
+        name[n] = '\0';
+        if (shared.wanted(name, e.real.data(), is_dir)) kept.push_back({uint32_t(k), e.real.data(), is_dir, nullptr});
     }
-    dir.count = count;
+    return kept;
 }
 
-// A sub-directory listed by a worker; null when it cannot be.
-std::unique_ptr<Dir> list_dir(const Dir& parent, const char* real) {
-    detail::HostFd fd(detail::open_at(parent.fd, real, O_RDONLY | O_DIRECTORY));
+// Under a directory of those entries, its sub-directories, for the
+// workers to read, the first first (the lister's next).
+void offer_subs(const std::shared_ptr<DirRef>& dir, std::vector<Kept>& entries) {
+    if (!shared.subdirs) return;
+    std::vector<std::shared_ptr<Prelisted>> subs;
+    for (Kept& e : entries) {
+        if (!e.is_dir) continue;
+        e.sub = std::make_shared<Prelisted>();
+        e.sub->parent = dir;
+        e.sub->entry = {e.index, e.real, true, nullptr};
+        subs.push_back(e.sub);
+    }
+    if (subs.empty()) return;
+    {
+        std::lock_guard<std::mutex> hold(shared.sub_lock);
+        shared.subs.insert(shared.subs.begin(), subs.begin(), subs.end());
+        shared.subs_waiting = shared.subs.size();
+    }
+    new_work();
+}
+
+// A sub-directory read; null when it cannot be read.
+std::shared_ptr<DirRef> open_sub(const DirRef& parent, const Kept& e) {
+    if (parent.depth + 1 >= MAX_DEPTH) return nullptr;
+    detail::HostFd fd(detail::open_at(parent.fd, e.real, O_RDONLY | O_DIRECTORY));
     if (!fd.ok()) return nullptr;
     std::shared_ptr<detail::Table> table = detail::read_dir(fd.get(), false);
     if (!table) return nullptr;
-    auto dir = std::make_unique<Dir>();
+    auto dir = std::make_shared<DirRef>();
     dir->fs_type = table->dev == parent.table->dev ? parent.fs_type : detail::fs_type(fd.get());
     dir->table = std::move(table);
     dir->fd = fd.release();
-    add_entries(*dir, detail::Matching{{}, dir->table->entries.size()}, 0);
+    dir->depth = parent.depth + 1;
+    std::copy(parent.place, parent.place + parent.depth, dir->place);
+    dir->place[parent.depth] = e.index;
     return dir;
 }
 
-// Under the lock: wakes an idle worker when there are entries to read; a
-// worker woken wakes the next while more wait, so that the walk's thread
-// spends one call on it at most.
-void wake(size_t entries) {
-    if (entries && shared.idle) shared.work.notify_one();
+// A sub-directory read with its entries, and the sub-directories under it
+// offered in turn.
+void read_sub(Prelisted& sub) {
+    sub.dir = open_sub(*sub.parent, sub.entry);
+    sub.parent.reset();
+    if (!sub.dir) return;
+    sub.entries = entries_taken(*sub.dir->table, sub.dir->fs_type);
+    offer_subs(sub.dir, sub.entries);
 }
 
-// Files counted hold neither memory nor a descriptor: many more of them
-// may wait.
-constexpr size_t MAX_COUNTED = 16 * MAX_AHEAD_FILES;
-
-bool within_budget() {
-    return shared.files < MAX_AHEAD_FILES && shared.bytes < AHEAD_BUDGET && shared.counted < MAX_COUNTED;
-}
-
-// The budget a file read held given back: true when the workers waiting
-// for it are to be woken (under the lock: wake).
-bool release(const FileRead& file) {
-    const size_t bytes = shared.bytes -= file.bytes;
-    const size_t files = file.records >= 0 ? size_t(shared.files) : --shared.files;
-    const size_t counted = file.records >= 0 ? --shared.counted : size_t(shared.counted);
-    return shared.over_budget && files <= MAX_AHEAD_FILES / 2 && bytes <= AHEAD_BUDGET / 2 &&
-           counted <= MAX_COUNTED / 2 && shared.over_budget.exchange(false);
-}
-
-// The walk's thread: workers to wake when it next holds the lock.
-bool wake_due = false;
-
-// The walk's thread takes the lock only when it is free, where it can put
-// off what it needs it for: a thread that sleeps at a lock on a busy
-// machine waits for a processor when it is woken.
-bool lock_if_free(std::unique_lock<std::mutex>& hold) { return hold || hold.try_lock(); }
-
-void wake_if_due(std::unique_lock<std::mutex>& hold) {
-    if (!wake_due || !lock_if_free(hold)) return;
-    wake_due = false;
-    wake(shared.idle);
-}
-
-// Under the lock: the first entry that waits, in the walk's order, in dir
-// and under it.
-Entry* next_waiting(Dir& dir, Dir*& in) {
-    for (size_t k = dir.unclaimed; k < dir.count; ++k) {
-        Entry& e = dir.entries[k];
-        const uint8_t state = e.state;
-        bool done;  // nothing waits there, nor ever will
-        if (state == WAITING) {
-            if (!e.is_dir || shared.dirs.size() < MAX_AHEAD_DIRS) {
-                in = &dir;
-                return &e;
-            }
-            done = false;
-        } else if (e.is_dir && state == READY) {
-            Dir* sub = e.dir.get();
-            if (!sub) {
-                done = true;
-            } else if (Entry* found = next_waiting(*sub, in)) {
-                return found;
-            } else {
-                done = sub->unclaimed == sub->count;
-            }
-        } else {
-            done = !e.is_dir || state == TAKEN;
+// A worker reads the next sub-directory offered, unless enough wait for
+// the lister already: whether it did.
+bool read_offered_sub() {
+    if (shared.subs_waiting == 0 || shared.subs_read >= SUBS_READ_AHEAD) return false;
+    std::shared_ptr<Prelisted> sub;
+    {
+        std::lock_guard<std::mutex> hold(shared.sub_lock);
+        while (!shared.subs.empty() && !sub) {
+            sub = std::move(shared.subs.front());
+            shared.subs.pop_front();
+            uint32_t listed = LISTED;
+            if (!sub->state.compare_exchange_strong(listed, BUSY)) sub.reset();  // the lister's
         }
-        if (done && k == dir.unclaimed) ++dir.unclaimed;
+        shared.subs_waiting = shared.subs.size();
     }
-    return nullptr;
+    if (!sub) return false;
+    ++shared.subs_read;
+    read_sub(*sub);
+    sub->state = READY;
+    return true;
 }
 
-Entry* next_waiting(Dir*& in) {
-    for (auto& root : shared.roots)
-        if (Entry* e = next_waiting(*root, in)) return e;
-    return nullptr;
+// The lister at a sub-directory: as a worker read it, or read now.
+void take_sub(Prelisted& sub) {
+    uint32_t listed = LISTED;
+    if (sub.state.compare_exchange_strong(listed, TAKEN)) return read_sub(sub);
+    for (unsigned spins = 0; sub.state == BUSY; ++spins)
+        if (spins < 1000) cpu_relax();
+        else sched_yield();
+    --shared.subs_read;
 }
 
 void work() {
-    std::unique_lock<std::mutex> hold(shared.lock);
     for (;;) {
-        Dir* in = nullptr;
-        Entry* entry = nullptr;
-        auto can_go = [&] {
-            if (shared.stopping) return true;
-            if (!within_budget()) {
-                shared.over_budget = true;
-                return false;
-            }
-            for (;;) {
-                entry = next_waiting(in);
-                if (!entry || entry->exchange(WAITING, BUSY)) return entry != nullptr;
-            }
-        };
-        if (!can_go()) {
-            ++shared.idle;
-            shared.work.wait(hold, can_go);
-            --shared.idle;
-            if (shared.idle && within_budget()) shared.work.notify_one();
-        }
-        if (shared.stopping) {
-            if (entry) entry->state = TAKEN;
-            return;
-        }
-        ++in->busy;
-        const int dirfd = in->fd;
-        const char* real = in->name(*entry);
-        if (entry->is_dir) {
-            hold.unlock();
-            std::unique_ptr<Dir> dir = list_dir(*in, real);
-            hold.lock();
-            if (dir && entry->state == BUSY) {
-                Dir* listed = dir.get();
-                entry->dir = std::move(dir);
-                if (entry->exchange(BUSY, READY)) {
-                    shared.dirs.emplace(DirKey{listed->table->dev, listed->table->ino}, listed);
-                    wake(listed->count);
-                } else {
-                    entry->dir.reset();  // the walk listed it itself
-                }
-            } else {
-                entry->exchange(BUSY, READY);
-            }
-            --in->busy;
+        const uint32_t seen = shared.work_seq.load();
+        if (shared.stopping) return;
+        if (read_offered_sub()) continue;
+        uint32_t n = shared.claimed.load();
+        if (n == shared.listed.load()) {
+            ++shared.sleeping;
+            if (shared.claimed.load() == shared.listed.load() && shared.subs_waiting == 0 && !shared.stopping)
+                sleep_while(shared.work_seq, seen);
+            --shared.sleeping;
             continue;
         }
-        // The files that follow in the same directory, a few at a time, so
-        // that the workers seldom meet at the lock.
-        Entry* batch[CLAIMED];
-        size_t claimed = 0;
-        batch[claimed++] = entry;
-        for (size_t k = size_t(entry - in->entries.get()) + 1; k < in->count && claimed < CLAIMED; ++k) {
-            Entry& e = in->entries[k];
-            if (e.is_dir || !within_budget() || !e.exchange(WAITING, BUSY)) break;
-            batch[claimed++] = &e;
-            ++in->busy;
-        }
-        shared.files += claimed;
-        std::unique_ptr<FileRead> made[CLAIMED];
-        for (size_t i = 0; i < claimed && !shared.file_reads.empty(); ++i) {
-            made[i] = std::move(shared.file_reads.back());
-            shared.file_reads.pop_back();
-        }
-        std::unique_ptr<char[]> spare[CLAIMED];
-        for (size_t i = 0; i < claimed && !shared.buffers.empty(); ++i) {
-            spare[i] = std::move(shared.buffers.back());
-            shared.buffers.pop_back();
-        }
-        std::vector<int> to_close;
-        if (shared.to_close.size() >= HANDED_OVER) to_close.swap(shared.to_close);
-        std::vector<std::unique_ptr<Dir>> done;
-        for (auto& d : shared.dropped)
-            if (d->busy == 0) done.push_back(std::move(d));
-        std::erase(shared.dropped, nullptr);
-        hold.unlock();
-        for (int fd : to_close) close(fd);
-        done.clear();
-        bool due = false;
-        for (size_t i = 0; i < claimed; ++i) {
-            Entry& e = *batch[i];
-            std::unique_ptr<FileRead> file = made[i] ? std::move(made[i]) : std::make_unique<FileRead>();
-            read_file(dirfd, in->name(e), *file, std::move(spare[i]));
-            shared.bytes += file->bytes;
-            e.file = std::move(file);
-            if (!e.exchange(BUSY, READY)) {  // the walk opened it itself
-                file = std::move(e.file);
-                if (file->fd >= 0) close(file->fd);
-                due = release(*file) || due;
+        if (!shared.claimed.compare_exchange_weak(n, n + 1)) continue;
+        Job& job = shared.ring[n % RING];
+        uint32_t listed_state = LISTED;
+        if (job.state.compare_exchange_strong(listed_state, BUSY)) {
+            prepare(job);
+            job.dir.reset();
+            const size_t held = job.prepared ? job.kept.capacity() : 0;
+            shared.bytes += held;
+            uint32_t busy = BUSY;
+            if (!job.state.compare_exchange_strong(busy, READY)) {  // the walk went on without it
+                shared.bytes -= held;
+                job.state = FREE;
             }
-            --in->busy;
+        } else {  // taken by the walk before it was begun
+            job.dir.reset();
+            job.state = FREE;
         }
-        hold.lock();
-        if (due) wake(shared.idle);
+        tell_lister();
     }
 }
 
-void drop(Dir& dir);
-
-// Under the lock: a directory's entries dropped, and the directory freed
-// (once no worker is busy in it).
-void retire(std::unique_ptr<Dir>& dir) {
-    if (!dir) return;
-    drop(*dir);
-    if (dir.get() == walk_dir) walk_dir = nullptr;
-    auto it = shared.dirs.find(DirKey{dir->table->dev, dir->table->ino});
-    if (it != shared.dirs.end() && it->second == dir.get()) shared.dirs.erase(it);
-    shared.dropped.push_back(std::move(dir));
-}
-
-// An entry the walk is past or has reached: its own. A file read is
-// closed and freed, a sub-directory dropped with all under it (under the
-// lock); one a worker is busy with is left to it: it drops what it made.
-void drop(Entry& entry) {
-    if (entry.state.exchange(TAKEN) != READY) return;
-    if (entry.is_dir) return retire(entry.dir);
-    if (entry.file) {
-        if (entry.file->fd >= 0) close(entry.file->fd);
-        wake_due = release(*entry.file) || wake_due;
+// The lister waits for a job, a directory or memory given back.
+template <class Until>
+bool lister_wait(Until done) {
+    while (!done()) {
+        if (shared.stopping) return false;
+        const uint32_t seen = shared.progress.load();
+        shared.lister_waits = true;
+        if (done() || shared.stopping) {
+            shared.lister_waits = false;
+            break;
+        }
+        sleep_while(shared.progress, seen);
     }
-    entry.file.reset();
+    return !shared.stopping;
 }
 
-// Every entry, those the walk is past included: a sub-directory it
-// entered is kept until here, and is retired on its own, so that no
-// directory a worker reads in is freed with its parent.
-void drop(Dir& dir) {
-    for (size_t k = 0; k < dir.count; ++k) drop(dir.entries[k]);
-    dir.passed = dir.count;
+// Offered to the walk, once the lister has read all it needs of the table
+// (the walk may add entries to it). The oldest are dropped: the walk has
+// gone past them, or has read them itself while the lister was behind.
+void offer(const DirRef& dir) {
+    std::lock_guard<std::mutex> hold(shared.listed_lock);
+    if (shared.listed_dirs.size() == MAX_LISTED) shared.listed_dirs.pop_front();
+    shared.listed_dirs.emplace_back(std::make_pair(dir.table->dev, dir.table->ino), dir.table);
 }
 
-// The entry named real of dir that the walk is at, the walk's own now,
-// those before it dropped (a sub-directory among them under the lock: when
-// it is not free, they are dropped at a later call). Null when it was not
-// read ahead.
-Entry* walk_reaches(Dir& dir, const char* real, bool is_dir, std::unique_lock<std::mutex>& hold) {
-    size_t k = dir.passed;
-    while (k < dir.count && (dir.entries[k].is_dir != is_dir || std::strcmp(dir.name(dir.entries[k]), real) != 0)) ++k;
-    if (k == dir.count) return nullptr;
-    size_t j = dir.passed;
-    for (; j < k; ++j) {
-        Entry& e = dir.entries[j];
-        if (e.is_dir && !lock_if_free(hold)) break;
-        drop(e);
+// The lister: the tree from the walk's starting directory (its entries
+// given, as the walk's own table holds them), depth first in the walk's
+// order. Jobs are published a few at a time, and the workers woken only
+// when some sleep.
+void list(std::shared_ptr<DirRef> root, std::vector<Kept> root_entries) {
+    struct Level {
+        std::shared_ptr<DirRef> dir;
+        std::vector<Kept> entries;
+        size_t next = 0;
+    };
+    std::vector<Level> stack;
+    offer_subs(root, root_entries);
+    stack.push_back({std::move(root), std::move(root_entries)});
+    uint32_t seq = shared.listed.load();
+    auto publish = [&] {
+        if (seq == shared.listed.load(std::memory_order_relaxed)) return;
+        shared.listed.store(seq);
+        new_work();
+    };
+    while (!stack.empty() && !shared.stopping) {
+        Level& top = stack.back();
+        if (top.next == top.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        Kept& e = top.entries[top.next++];
+        if (e.is_dir) {
+            publish();
+            if (!lister_wait([] { return shared.open_dirs < MAX_OPEN_DIRS; })) break;
+            take_sub(*e.sub);
+            if (e.sub->dir) {
+                offer(*e.sub->dir);
+                stack.push_back({std::move(e.sub->dir), std::move(e.sub->entries)});
+            }
+            continue;
+        }
+        Job& job = shared.ring[seq % RING];
+        if (job.state != FREE || shared.bytes >= AHEAD_BUDGET) {
+            publish();
+            if (!lister_wait([&] { return job.state == FREE && shared.bytes < AHEAD_BUDGET; })) break;
+        }
+        job.dir = top.dir;
+        job.real = e.real;
+        job.depth = top.dir->depth + 1;
+        std::copy(top.dir->place, top.dir->place + top.dir->depth, job.place);
+        job.place[top.dir->depth] = e.index;
+        job.state = LISTED;
+        if (++seq % 8 == 0) publish();
     }
-    dir.passed = j == k ? k + 1 : j;
-    return &dir.entries[k];
+    publish();
 }
 
-// Under the lock: the buffers and descriptors the walk is done with go to
-// the workers (buffers no more than they can use).
-void hand_over() {
-    for (auto& b : returned)
-        if (shared.buffers.size() < SPARE_BUFFERS) shared.buffers.push_back(std::move(b));
-    returned.clear();
-    for (auto& f : returned_reads)
-        if (shared.file_reads.size() < MAX_AHEAD_FILES) shared.file_reads.push_back(std::move(f));
-    returned_reads.clear();
-    shared.to_close.insert(shared.to_close.end(), closing.begin(), closing.end());
-    closing.clear();
+// How a job's place compares with the walk's: below 0 when the walk has
+// gone past it, 0 at it, above 0 when the walk has not reached it.
+int compare_place(const Job& job, const uint32_t* walk, uint32_t depth) {
+    for (uint32_t i = 0; i < std::min(job.depth, depth); ++i)
+        if (job.place[i] != walk[i]) return job.place[i] < walk[i] ? -1 : 1;
+    return int(job.depth) - int(depth);
 }
 
-// Under the lock: the directory read ahead that the search reads.
-Dir* dir_of(const Search& s) {
-    auto it = shared.dirs.find(DirKey{s.table->dev, s.table->ino});
-    return it == shared.dirs.end() ? nullptr : it->second;
+// The walk is done with the result it took last.
+void free_in_use() {
+    if (!in_use) return;
+    shared.bytes -= in_use->prepared ? in_use->kept.capacity() : 0;
+    in_use->state = FREE;
+    in_use = nullptr;
+}
+
+// A job the walk drops or takes: its result when it was READY (the job
+// the walk's until free_in_use).
+Job* take(Job& job) {
+    const uint32_t was = job.state.exchange(TAKEN);
+    if (++walked % TOLD_EVERY == 0) tell_lister();
+    return was == READY ? &job : nullptr;  // else the worker frees it
 }
 
 }  // namespace
 
-void read_ahead_begin(unsigned workers, Wanted wanted, bool subdirs, RecordCount count,
-                      bool binary) {
+void read_ahead_begin(unsigned workers, Wanted wanted, bool subdirs, RecordCount count, bool binary) {
     read_ahead_end();
     if (workers == 0) return;
-    std::lock_guard<std::mutex> hold(shared.lock);
     shared.stopping = false;
+    shared.workers = workers;
     shared.wanted = wanted;
     shared.subdirs = subdirs;
     shared.count = std::move(count);
     shared.binary = binary;
-    walk_thread = std::this_thread::get_id();
-    // The workers take no signal: a signal that ends the program is taken
-    // by the walk's thread, which holds them back during a copy-back.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    for (unsigned i = 0; i < workers; ++i) shared.workers.emplace_back(work);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // The threads start once the walk has read the directory it starts in
+    // (read_ahead_level).
     active = true;
 }
 
 void read_ahead_end() {
     if (!active) return;
     active = false;
-    {
-        std::lock_guard<std::mutex> hold(shared.lock);
-        shared.stopping = true;
-        shared.work.notify_all();
+    // A worker that sees the number change sees stopping too.
+    shared.stopping = true;
+    ++shared.work_seq;
+    wake_all(shared.work_seq);
+    ++shared.progress;
+    wake_all(shared.progress);
+    for (std::thread& t : shared.threads) t.join();
+    shared.threads.clear();
+    in_use = nullptr;
+    for (Job& job : shared.ring) {
+        job.dir.reset();
+        job.state = FREE;
+        std::vector<char>().swap(job.kept);
     }
-    for (std::thread& t : shared.workers) t.join();
-    shared.workers.clear();
-    std::lock_guard<std::mutex> hold(shared.lock);
-    for (auto& root : shared.roots) retire(root);
-    shared.roots.clear();
-    shared.dropped.clear();
-    for (int fd : shared.to_close) close(fd);
-    for (int fd : closing) close(fd);
-    shared.to_close.clear();
-    closing.clear();
-    shared.buffers.clear();
-    returned.clear();
-    shared.file_reads.clear();
-    returned_reads.clear();
-    shared.dirs.clear();
-    walk_dir = nullptr;
-    wake_due = false;
-    shared.bytes = shared.files = shared.counted = 0;
+    shared.listed_dirs.clear();
+    shared.subs.clear();
+    shared.subs_waiting = shared.subs_read = 0;
+    shared.listed = shared.claimed = 0;
+    walked = 0;
+    shared.bytes = 0;
+    shared.lister_waits = false;
     shared.count = nullptr;  // it may refer to the run's settings
-    shared.over_budget = false;
+    levels.clear();
 }
 
 bool reading_ahead() { return active; }
 
 void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     if (!active || !blk->ff_search) return;
+    const Search* up = parent ? parent->ff_search.get() : nullptr;
+    size_t depth = 0;
+    if (up) {
+        while (depth < levels.size() && levels[levels.size() - 1 - depth] != up) ++depth;
+        if (depth == levels.size()) return;  // a level not read ahead
+        depth = levels.size() - depth;
+    }
+    levels.resize(depth);
+    levels.push_back(blk->ff_search.get());
+    if (up || !shared.threads.empty()) return;
+    // The directory the walk starts in: the lister takes its entries from
+    // the walk's own table here, before the walk can change it.
     const Search& s = *blk->ff_search;
-    // When the lock is not free the directory is not read ahead: the walk
-    // reads its files itself.
-    std::unique_lock<std::mutex> hold(shared.lock, std::try_to_lock);
-    if (!hold) return;
-    // Listed ahead already: the walk takes it as it is.
-    Entry* entry = nullptr;
-    if (const Search* up = parent ? parent->ff_search.get() : nullptr; up && up->current >= 0)
-        if (Dir* above = dir_of(*up))
-            entry = walk_reaches(*above, up->table->entries[size_t(up->current)].real.data(), true, hold);
-    if (entry && entry->state.exchange(TAKEN) == READY && entry->dir) {
-        if (dir_of(s) == entry->dir.get()) {
-            entry->state = READY;  // kept, and dropped with its parent
-            return wake_if_due(hold);
-        }
-        retire(entry->dir);  // another directory was listed under the name
-    }
-    if (dir_of(s)) return wake_if_due(hold);
-    // Else the walk's own reading of it.
-    auto dir = std::make_unique<Dir>();
-    dir->table = s.table;
-    dir->fs_type = s.fs_type;
-    dir->search = blk->ff_search;
-    dir->fd = s.dirfd;
-    add_entries(*dir, s.order, s.current >= 0 ? s.next - 1 : s.next);
-    // A directory of a few entries costs the walk more to hand over than
-    // the workers would spare it (a tree of many levels, say).
-    if (dir->count < FEW_ENTRIES) return wake_if_due(hold);
-    Dir* made = dir.get();
-    if (entry) {
-        entry->dir = std::move(dir);
-        entry->state = READY;
-    } else {
-        shared.roots.push_front(std::move(dir));
-    }
-    shared.dirs[DirKey{s.table->dev, s.table->ino}] = made;
-    wake(made->count);
-    wake_if_due(hold);
+    auto root = std::make_shared<DirRef>();
+    root->fd = fcntl(s.dirfd, F_DUPFD_CLOEXEC, 0);
+    if (root->fd < 0) return;
+    root->table = s.table;
+    root->fs_type = s.fs_type;
+    std::vector<Kept> entries = entries_taken(*s.table, s.fs_type);
+    // The threads take no signal: a signal that ends the program is taken
+    // by the walk's thread, which holds them back during a copy-back.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    shared.threads.emplace_back(list, std::move(root), std::move(entries));
+    for (unsigned i = 0; i < shared.workers; ++i) shared.threads.emplace_back(work);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 unsigned usable_cores() {
@@ -612,67 +557,63 @@ std::shared_ptr<Table> listed_ahead(int fd, uint64_t dev, uint64_t ino) {
     if (!active) return nullptr;
     std::shared_ptr<Table> table;
     {
-        std::unique_lock<std::mutex> hold(shared.lock, std::try_to_lock);
+        std::unique_lock<std::mutex> hold(shared.listed_lock, std::try_to_lock);
         if (!hold) return nullptr;  // read here rather than wait
-        auto it = shared.dirs.find(DirKey{dev_t(dev), ino_t(ino)});
-        if (it == shared.dirs.end()) return nullptr;
-        table = it->second->table;
+        auto& dirs = shared.listed_dirs;
+        // In the walk's order: those before it the walk has passed.
+        auto it = std::find_if(dirs.begin(), dirs.end(), [&](const auto& d) {
+            return d.first == std::make_pair(dev_t(dev), ino_t(ino));
+        });
+        if (it == dirs.end()) return nullptr;
+        table = std::move(it->second);
+        dirs.erase(dirs.begin(), it + 1);
     }
+    tell_lister();
     return describes(*table, fd) ? table : nullptr;
-}
-
-void recycle_read_buffer(std::unique_ptr<char[]> buffer) {
-    if (std::this_thread::get_id() == walk_thread && active) returned.push_back(std::move(buffer));
-}
-
-void close_read_ahead(int fd) {
-    if (std::this_thread::get_id() == walk_thread && active) closing.push_back(fd);
-    else close(fd);
 }
 
 Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named) {
     if (!active || mode.write) return nullptr;
+    free_in_use();
     const Search* s = blk->ff_search.get();
     if (!s || s->current < 0) return nullptr;
-    std::unique_lock<std::mutex> hold(shared.lock, std::defer_lock);
-    // Mostly the directory of the last file.
-    const DirKey key{s->table->dev, s->table->ino};
-    if (!walk_dir || walk_key != key) {
-        if (!lock_if_free(hold)) return nullptr;  // the walk opens it itself
-        walk_dir = dir_of(*s);
-        walk_key = key;
+    // The walk's place: the current entries of its levels down to this one.
+    size_t depth = levels.size();
+    while (depth > 0 && levels[depth - 1] != s) --depth;
+    if (depth == 0 || depth > MAX_DEPTH) return nullptr;
+    uint32_t place[MAX_DEPTH];
+    for (size_t i = 0; i < depth; ++i) place[i] = uint32_t(levels[i]->current);
+    Job* found = nullptr;
+    for (;;) {
+        if (walked == shared.listed.load()) {  // not listed yet: the walk opens it itself
+            tell_lister();
+            break;
+        }
+        Job& job = shared.ring[walked % RING];
+        const int c = compare_place(job, place, uint32_t(depth));
+        if (c > 0) break;  // not among the jobs
+        if (c < 0) {
+            if (Job* passed = take(job)) {
+                in_use = passed;
+                free_in_use();
+            }
+            continue;
+        }
+        // A worker has begun it: its result comes sooner than the walk's
+        // own reading would, unless the worker is kept from running.
+        for (int spins = 0; spins < 20000 && job.state == BUSY; ++spins) cpu_relax();
+        found = take(job);
+        break;
     }
-    if (!walk_dir) {
-        wake_if_due(hold);
-        return nullptr;
-    }
-    Entry* entry = walk_reaches(*walk_dir, s->table->entries[size_t(s->current)].real.data(), false, hold);
-    // One a worker has not read yet the walk opens itself.
-    std::unique_ptr<FileRead> file;
-    if (entry && entry->state.exchange(TAKEN) == READY) {
-        file = std::move(entry->file);
-        wake_due = release(*file) || wake_due;
-    }
-    if ((returned.size() >= HANDED_OVER || closing.size() >= HANDED_OVER || returned_reads.size() >= HANDED_OVER) &&
-        lock_if_free(hold))
-        hand_over();
-    wake_if_due(hold);
-    if (hold) hold.unlock();
-    if (!file || !file->open()) return nullptr;
+    if (!found) return nullptr;
+    in_use = found;
     // Only the very file found, and with still_named only while it bears
     // its DOS name; else the walk's own opening tells why.
-    if (file->st.st_dev != blk->ff_dev || file->st.st_ino != blk->ff_ino ||
-        (still_named && !detail::still_named(blk))) {
-        if (file->fd >= 0) close(file->fd);
+    if (!found->prepared || found->st.st_dev != blk->ff_dev || found->st.st_ino != blk->ff_ino ||
+        (still_named && !detail::still_named(blk)))
         return nullptr;
-    }
-    complete_listed(blk, file->st);
-    Stream* in = file->records >= 0 ? make_counted_stream(file->fd, mode, file->st, file->records)
-                                    : make_stream(file->fd, mode, file->st, std::move(file->reads));
-    // Kept for another file, so that no thread frees what another made.
-    *file = FileRead{};
-    returned_reads.push_back(std::move(file));
-    return in;
+    complete_listed(blk, found->st);
+    return make_counted_stream(mode, found->st, found->records, found->kept);
 }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <span>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "dos/read_ahead.h"
 #include "dos/search_state.h"
 #include "dos/stream.h"
 
@@ -41,7 +43,6 @@ std::unique_ptr<char[]> take_buffer() {
 
 void give_back(std::unique_ptr<char[]> b) {
     if (spare_buffers.size() < 4) spare_buffers.push_back(std::move(b));
-    else detail::recycle_read_buffer(std::move(b));
 }
 }  // namespace
 
@@ -100,9 +101,10 @@ struct Stream {
     // Reads made ahead for this stream, taken in order before fd is read.
     std::vector<detail::AheadRead> ahead;
     size_t ahead_taken = 0;
-    // Of a file read ahead and found to hold no occurrence: its number of
-    // records; -1 when not known.
+    // Of a file read ahead and counted: its number of records (-1 when not
+    // known), and what record processing kept of it.
     long records = -1;
+    std::span<const char> kept;
 };
 
 namespace detail {
@@ -165,9 +167,10 @@ Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector
     return s;
 }
 
-Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records) {
-    Stream* s = make_stream(fd, mode, st);
+Stream* make_counted_stream(const Mode& mode, const struct stat& st, long records, std::span<const char> kept) {
+    Stream* s = bare_stream(-1, mode, st);
     s->records = records;
+    s->kept = kept;
     s->at_end = true;
     return s;
 }
@@ -181,6 +184,8 @@ int fdetach(Stream* s) {
 }  // namespace detail
 
 long frecords(const Stream* s) { return s ? s->records : -1; }
+
+std::span<const char> fkept(const Stream* s) { return s ? s->kept : std::span<const char>(); }
 
 namespace detail {
 
@@ -454,8 +459,6 @@ int fclose(Stream* s) {
     if (ok && s->mode.over && (s->over_size < 0 || s->wpos < s->over_size)) ok = ftruncate(s->fd, s->wpos) == 0;
     if (s->ended) *s->ended = ok ? int64_t(s->wpos) : -1;
     if (s->fd < 0) {  // handed over (fdetach)
-    } else if (!s->ahead.empty() || s->records >= 0) {
-        detail::close_read_ahead(s->fd);  // a read stream's: the close cannot fail
     } else if (::close(s->fd) != 0 && s->mode.write) {
         ok = false;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -63,9 +64,11 @@ struct AheadRead {
 // reads fd again (whose position lies after the last of them).
 Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead);
 
-// A stream over fd of a file read ahead whose records were counted
-// without an occurrence among them (frecords): nothing more is read.
-Stream* make_counted_stream(int fd, const Mode& mode, const struct stat& st, long records);
+// A stream of a file read ahead whose records were counted, and what
+// record processing kept of them (frecords, fkept, which stay the caller's
+// until the stream is closed): nothing is read, and it holds no
+// descriptor.
+Stream* make_counted_stream(const Mode& mode, const struct stat& st, long records, std::span<const char> kept);
 // Takes the descriptor away from a stream, which its close then leaves
 // open.
 int fdetach(Stream* s);
@@ -75,15 +78,6 @@ int fdetach(Stream* s);
 // still bears its DOS name. Null when it was not read ahead, or its
 // opening failed or found another file: the caller then opens it itself.
 Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named);
-
-// A buffer of STREAM_BUFFER bytes that the streams do not keep, and the
-// descriptor of a stream read ahead at its close: handed to the threads
-// that read ahead, which reuse the one and close the other (the close of a
-// file that was only read cannot fail), so that the walk's thread spends
-// neither a system call nor a free of another thread's memory on them.
-// Without reading ahead, the buffer is freed and the descriptor closed.
-void recycle_read_buffer(std::unique_ptr<char[]> buffer);
-void close_read_ahead(int fd);
 
 // The stamp of a file of that status.
 FileStamp stamp_of(const struct stat& st);

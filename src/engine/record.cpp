@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -104,17 +106,22 @@ void FileRecords::start_new_content(long upto) {
 
 // Search shows nothing of a changed record (its audit trail takes the
 // record as read, where it lies), so whether the record's text holds the
-// string is all it needs to know: nothing is replaced or copied.
-void FileRecords::search_record(const char* record, size_t n) {
+// string is all it needs to know: nothing is replaced or copied. The
+// length of the record's text when it holds the string, else 0.
+size_t held_text_length(const RunSettings& run, const RecordReader& reader, const char* record, size_t n) {
     const Change& change = run.change;
     const bool folded = !run.exact;
     auto find = [&](const char* from, const char* end) {
         return folded ? change.find_folded(from, end) : change.find_exact(from, end);
     };
-    if (!reader.holds() && !find(record, record + n)) return;
+    if (!reader.holds() && !find(record, record + n)) return 0;
     size_t text_len = text_length(reader, record, n);
-    if (text_len < n && !find(record, record + text_len)) return;
-    note_changed(record, text_len);
+    if (text_len < n && !find(record, record + text_len)) return 0;
+    return text_len;
+}
+
+void FileRecords::search_record(const char* record, size_t n) {
+    if (const size_t text_len = held_text_length(run, reader, record, n)) note_changed(record, text_len);
 }
 
 // One record of n characters (in SVE, or in place in the stream's buffer):
@@ -235,11 +242,54 @@ RunSettings RunSettings::from_form() {
                        SKIP_BINARY != 0, LOG_OPEN == 1 && SUMMARY == SUMMARY_DETAIL};
 }
 
-long count_records_without_occurrence(dos::Stream* in, const RunSettings& run) {
+namespace {
+// What a Search keeps of a file prepared ahead, for each record (or run of
+// records, each in place after the first) that holds the string: where it
+// stands in the file, how many there are, and with detail lines the text
+// of a single one, its bytes right after.
+struct HeldRecords {
+    uint32_t first;  // the record's number in the file, from 1
+    uint32_t count;
+    uint32_t text_len;
+};
+
+void keep_held(std::vector<char>& kept, long first, long count, const char* text, size_t text_len) {
+    const HeldRecords held{uint32_t(first), uint32_t(count), uint32_t(text_len)};
+    const size_t at = kept.size();
+    kept.resize(at + sizeof held + text_len);
+    std::memcpy(kept.data() + at, &held, sizeof held);
+    if (text_len) std::memcpy(kept.data() + at + sizeof held, text, text_len);
+}
+
+// A file prepared ahead, the current one: its records and those that
+// hold the string told as reading it here would have told them.
+void take_prepared(FileConsumer& out, long records, std::span<const char> kept) {
+    int64_t searched = 0;
+    auto searched_up_to = [&](int64_t n) {
+        if (n > searched) out.records_searched(n - searched);
+        searched = std::max(searched, n);
+    };
+    for (size_t at = 0; at < kept.size();) {
+        HeldRecords held;
+        std::memcpy(&held, kept.data() + at, sizeof held);
+        at += sizeof held;
+        searched_up_to(int64_t(held.first) - 1);
+        searched_up_to(int64_t(held.first) - 1 + held.count);
+        if (held.count == 1) out.record_changed(kept.data() + at, held.text_len, nullptr, 0, true);
+        else out.records_changed(held.count);
+        at += held.text_len;
+    }
+    searched_up_to(records);
+}
+}  // namespace
+
+long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept) {
     char record_buf[RECORD_SIZE];
     RecordReader reader(in, record_buf, BYTES_READ, run.keep_ends);
     reader.search_ahead(run.change, !run.exact);
-    long records = 0;
+    const bool counting_only = counts_only(run);
+    kept.clear();
+    long records = 0, held = 0;
     for (;;) {
         const char* text;
         size_t bytes;
@@ -248,15 +298,27 @@ long count_records_without_occurrence(dos::Stream* in, const RunSettings& run) {
                 records += n;
                 continue;
             }
+            if (long n = counting_only && held > 0 ? reader.take_holding() : 0) {
+                keep_held(kept, records + 1, n, nullptr, 0);
+                records += n;
+                held += n;
+                continue;
+            }
         }
         const char* record;
         const int n = reader.next(&record);
         if (n == 0) return dos::ferror(in) ? -1 : records;
-        if (reader.may_hold()) return -1;
         if (++records == 1) {
             if (record != record_buf) std::memcpy(record_buf, record, size_t(n));
             record_buf[n] = '\0';
             if (!passes_binary_test(record_buf)) return -1;
+        }
+        if (!reader.may_hold()) continue;
+        // Only a Search leaves a record with an occurrence as it was.
+        if (run.action != SR_SEARCH) return -1;
+        if (const size_t text_len = held_text_length(run, reader, record, size_t(n))) {
+            keep_held(kept, records, 1, record, run.detail_lines ? text_len : 0);
+            ++held;
         }
     }
 }
@@ -281,13 +343,11 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out
     out.file_begun(entry);
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
-    // Read ahead and found to hold no occurrence: its records are counted
-    // as they were found, and nothing of it is read here.
+    // Read ahead and prepared: its records are told as they were found,
+    // and nothing of it is read here.
     if (const long records = dos::frecords(IN); records >= 0) {
-        close_stream(IN);
         if (escape_pressed()) return out.file_ended(FileEnd::STOP, PassedOver::NONE, IN);
-        if (records > 0) out.records_searched(1);
-        if (records > 1) out.records_searched(records - 1);
+        take_prepared(out, records, dos::fkept(IN));
         return out.file_ended(FileEnd::DONE, PassedOver::NONE, IN);
     }
     // Most lines hold no occurrence: the reader finds the few that may once

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dos/dos.h"
 #include "engine/file_consumer.h"
@@ -67,9 +68,12 @@ struct RunSettings {
 FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out);
 
 // Asked on the threads that read ahead, of a file read whole: its number
-// of records when none may hold an occurrence and the first passes the
-// binary test (what record processing would then only count), else -1.
-// It reads nothing but the stream and the run's settings.
-long count_records_without_occurrence(dos::Stream* in, const RunSettings& run);
+// of records when record processing would only count them and, in a
+// Search, write those that hold the string to the audit trail (which kept
+// then tells, for handle_file to take as the file's result); else -1 (the
+// first record fails the binary test, or a record may hold an occurrence
+// in another action). It reads nothing but the stream and the run's
+// settings.
+long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept);
 
 }  // namespace dalk

@@ -141,7 +141,7 @@ struct ReadAhead {
         const unsigned jobs = JOBS > 0 ? unsigned(JOBS) : std::min(dos::usable_cores(), DEFAULT_JOBS_LIMIT);
         dos::read_ahead_begin(
             jobs - 1, taken_by_walk, SUBS[0] == 'Y',
-            [&run](dos::Stream* in) { return count_records_without_occurrence(in, run); }, run.keep_ends);
+            [&run](dos::Stream* in, std::vector<char>& kept) { return prepare_file(in, run, kept); }, run.keep_ends);
     }
     ~ReadAhead() { dos::read_ahead_end(); }
 };
