@@ -216,12 +216,20 @@ void prepare(Job& job) {
 // The entries of a directory that the walk takes or enters, in its order:
 // regular files whose names match, and sub-directories when the walk
 // enters them; neither hidden. On a pseudo file system, none.
-struct Prelisted;
+// Its real name is taken where the table keeps it, which never moves, as
+// the walk may add entries to the table meanwhile. 16 bytes an entry.
 struct Kept {
-    uint32_t index;
     const char* real;
+    uint32_t index;
     bool is_dir;
-    std::shared_ptr<Prelisted> sub;  // a sub-directory's reading ahead
+};
+
+// A directory's entries to take, and its sub-directories' readings ahead
+// in their order.
+struct Prelisted;
+struct Listing {
+    std::vector<Kept> entries;
+    std::vector<std::shared_ptr<Prelisted>> subs;
 };
 
 // A sub-directory that a worker may read before the lister reaches it:
@@ -232,12 +240,13 @@ struct Prelisted {
     std::shared_ptr<DirRef> parent;  // until it is read
     Kept entry;
     std::shared_ptr<DirRef> dir;  // as read (null when it could not be)
-    std::vector<Kept> entries;
+    Listing listing;
 };
 
 std::vector<Kept> entries_taken(const detail::Table& table, unsigned long fs_type) {
     std::vector<Kept> kept;
     if (detail::is_pseudo(fs_type)) return kept;
+    kept.reserve(table.entries.size());  // no room doubled for a large directory
     for (size_t k = 0; k < table.entries.size(); ++k) {
         const detail::DirEntry& e = table.entries[k];
         if (e.gone || e.real[0] == '.') continue;
@@ -247,30 +256,30 @@ std::vector<Kept> entries_taken(const detail::Table& table, unsigned long fs_typ
         const size_t n = e.dos.size();
         std::memcpy(name, e.dos.text, n);
         name[n] = '\0';
-        if (shared.wanted(name, e.real.data(), is_dir)) kept.push_back({uint32_t(k), e.real.data(), is_dir, nullptr});
+        if (shared.wanted(name, e.real.data(), is_dir)) kept.push_back({e.real.data(), uint32_t(k), is_dir});
     }
     return kept;
 }
 
-// Under a directory of those entries, its sub-directories, for the
-// workers to read, the first first (the lister's next).
-void offer_subs(const std::shared_ptr<DirRef>& dir, std::vector<Kept>& entries) {
-    if (!shared.subdirs) return;
-    std::vector<std::shared_ptr<Prelisted>> subs;
-    for (Kept& e : entries) {
+// A directory's listing: its entries, and its sub-directories offered for
+// the workers to read, the first first (the lister's next).
+Listing listing_of(const std::shared_ptr<DirRef>& dir) {
+    Listing l{entries_taken(*dir->table, dir->fs_type), {}};
+    if (!shared.subdirs) return l;
+    for (const Kept& e : l.entries) {
         if (!e.is_dir) continue;
-        e.sub = std::make_shared<Prelisted>();
-        e.sub->parent = dir;
-        e.sub->entry = {e.index, e.real, true, nullptr};
-        subs.push_back(e.sub);
+        l.subs.push_back(std::make_shared<Prelisted>());
+        l.subs.back()->parent = dir;
+        l.subs.back()->entry = e;
     }
-    if (subs.empty()) return;
+    if (l.subs.empty()) return l;
     {
         std::lock_guard<std::mutex> hold(shared.sub_lock);
-        shared.subs.insert(shared.subs.begin(), subs.begin(), subs.end());
+        shared.subs.insert(shared.subs.begin(), l.subs.begin(), l.subs.end());
         shared.subs_waiting = shared.subs.size();
     }
     new_work();
+    return l;
 }
 
 // A sub-directory read; null when it cannot be read.
@@ -296,8 +305,7 @@ void read_sub(Prelisted& sub) {
     sub.dir = open_sub(*sub.parent, sub.entry);
     sub.parent.reset();
     if (!sub.dir) return;
-    sub.entries = entries_taken(*sub.dir->table, sub.dir->fs_type);
-    offer_subs(sub.dir, sub.entries);
+    sub.listing = listing_of(sub.dir);
 }
 
 // A worker reads the next sub-directory offered, unless enough wait for
@@ -395,15 +403,14 @@ void offer(const DirRef& dir) {
 // given, as the walk's own table holds them), depth first in the walk's
 // order. Jobs are published a few at a time, and the workers woken only
 // when some sleep.
-void list(std::shared_ptr<DirRef> root, std::vector<Kept> root_entries) {
+void list(std::shared_ptr<DirRef> root, Listing root_listing) {
     struct Level {
         std::shared_ptr<DirRef> dir;
-        std::vector<Kept> entries;
-        size_t next = 0;
+        Listing listing;
+        size_t next = 0, next_sub = 0;
     };
     std::vector<Level> stack;
-    offer_subs(root, root_entries);
-    stack.push_back({std::move(root), std::move(root_entries)});
+    stack.push_back({std::move(root), std::move(root_listing)});
     uint32_t seq = shared.listed.load();
     auto publish = [&] {
         if (seq == shared.listed.load(std::memory_order_relaxed)) return;
@@ -412,18 +419,19 @@ void list(std::shared_ptr<DirRef> root, std::vector<Kept> root_entries) {
     };
     while (!stack.empty() && !shared.stopping) {
         Level& top = stack.back();
-        if (top.next == top.entries.size()) {
+        if (top.next == top.listing.entries.size()) {
             stack.pop_back();
             continue;
         }
-        Kept& e = top.entries[top.next++];
+        const Kept& e = top.listing.entries[top.next++];
         if (e.is_dir) {
             publish();
             if (!lister_wait([] { return shared.open_dirs < MAX_OPEN_DIRS; })) break;
-            take_sub(*e.sub);
-            if (e.sub->dir) {
-                offer(*e.sub->dir);
-                stack.push_back({std::move(e.sub->dir), std::move(e.sub->entries)});
+            const std::shared_ptr<Prelisted> sub = std::move(top.listing.subs[top.next_sub++]);
+            take_sub(*sub);
+            if (sub->dir) {
+                offer(*sub->dir);
+                stack.push_back({std::move(sub->dir), std::move(sub->listing)});
             }
             continue;
         }
@@ -533,13 +541,13 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     if (root->fd < 0) return;
     root->table = s.table;
     root->fs_type = s.fs_type;
-    std::vector<Kept> entries = entries_taken(*s.table, s.fs_type);
+    Listing listing = listing_of(root);
     // The threads take no signal: a signal that ends the program is taken
     // by the walk's thread, which holds them back during a copy-back.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    shared.threads.emplace_back(list, std::move(root), std::move(entries));
+    shared.threads.emplace_back(list, std::move(root), std::move(listing));
     for (unsigned i = 0; i < shared.workers; ++i) shared.threads.emplace_back(work);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
