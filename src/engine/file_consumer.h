@@ -1,7 +1,8 @@
 // What record processing yields of one file, told as it goes to the run's
 // consumer: the panel, the audit trail, the work file and the copy-back,
-// the undo journal and the diff (engine/file_reports.h), or a recording of
-// the yield to be told to them later (engine/file_yield.h). Record
+// the undo journal and the diff (engine/file_reports.h); the tests record
+// a yield and tell it to them again, to show that these calls are all a
+// file yields. Record
 // processing only reads the file; everything a user or a file sees of it
 // is the consumer's.
 //

@@ -1,7 +1,7 @@
 // A file's yield recorded and replayed into the run's reports gives the
 // same audit trail, files, counts and messages as record processing telling
 // the reports directly.
-#include "engine/file_yield.h"
+#include "support/file_yield.h"
 
 #include "engine/file_reports.h"
 #include "engine/linked_files.h"

@@ -1,9 +1,9 @@
 // What one file yields, as a plain value: recorded as record processing
 // tells it (YieldRecorder), and told again, call for call and in the same
-// order, to another consumer (replay). So a file can be read and searched
-// apart from the one place that shows and writes what it yields, which
-// takes the recording in the walk's order; what the consumer answers at
-// the end (a box answered with ESC) is the answer of the replay.
+// order, to another consumer (replay): what the run's consumer gives from
+// a replay equals what it gives told directly, so the consumer's calls are
+// all a file yields; what the consumer answers at the end (a box answered
+// with ESC) is the answer of the replay.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/file_yield.h"
+#include "support/file_yield.h"
 
 namespace dalk {
 
