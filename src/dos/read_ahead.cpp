@@ -308,10 +308,14 @@ void read_sub(Prelisted& sub) {
     sub.listing = listing_of(sub.dir);
 }
 
-// A worker reads the next sub-directory offered, unless enough wait for
-// the lister already: whether it did.
+// Whether a sub-directory waits for a worker to read it, and not enough
+// read ones wait for the lister already.
+bool sub_to_read() { return shared.subs_waiting != 0 && shared.subs_read < SUBS_READ_AHEAD; }
+
+// A worker reads the next sub-directory offered, if one is to be read:
+// whether it did.
 bool read_offered_sub() {
-    if (shared.subs_waiting == 0 || shared.subs_read >= SUBS_READ_AHEAD) return false;
+    if (!sub_to_read()) return false;
     std::shared_ptr<Prelisted> sub;
     {
         std::lock_guard<std::mutex> hold(shared.sub_lock);
@@ -337,7 +341,8 @@ void take_sub(Prelisted& sub) {
     for (unsigned spins = 0; sub.state == BUSY; ++spins)
         if (spins < 1000) cpu_relax();
         else sched_yield();
-    --shared.subs_read;
+    // A worker kept from reading further sub-directories may go on.
+    if (shared.subs_read-- == SUBS_READ_AHEAD) new_work();
 }
 
 void work() {
@@ -348,7 +353,7 @@ void work() {
         uint32_t n = shared.claimed.load();
         if (n == shared.listed.load()) {
             ++shared.sleeping;
-            if (shared.claimed.load() == shared.listed.load() && shared.subs_waiting == 0 && !shared.stopping)
+            if (shared.claimed.load() == shared.listed.load() && !sub_to_read() && !shared.stopping)
                 sleep_while(shared.work_seq, seen);
             --shared.sleeping;
             continue;
