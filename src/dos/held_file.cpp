@@ -184,15 +184,7 @@ int HeldFile::write_start(const char* text, size_t n) {
 
 long HeldFile::read_start(char* buf, size_t n) const {
     if (fd_ < 0) return detail::fail(EBADF);
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = pread(fd_, buf + got, n - got, off_t(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        got += size_t(r);
-    }
-    return long(got);
+    return detail::read_at(fd_, buf, n, 0);
 }
 
 std::string HeldFile::content(size_t max) const {

@@ -57,4 +57,16 @@ timespec coarse_now() {
     return t;
 }
 
+long read_at(int fd, char* buf, size_t n, off_t at) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, buf + got, n - got, at + off_t(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += size_t(r);
+    }
+    return long(got);
+}
+
 }  // namespace dos::detail

@@ -45,6 +45,10 @@ int open_no_links(const char* path, int flags, mode_t mode = 0);
 // symbolic link: its cost does not depend on the directory's depth.
 int open_at(int dirfd, const char* name, int flags);
 
+// Reads up to n bytes from offset at, as many calls as it takes: how many
+// (fewer only at the file's end), or -1 with errno set.
+long read_at(int fd, char* buf, size_t n, off_t at);
+
 // The host path of name in dir.
 std::string join(std::string_view dir, std::string_view name);
 

@@ -65,13 +65,8 @@ int cut_back(int fd, off_t at) {
 // Reads n bytes of from at offset in into buf, whole: false with errno
 // set (EIO when the file is shorter).
 bool read_whole(int from, char* buf, size_t n, off_t in) {
-    for (size_t got = 0; got < n;) {
-        ssize_t r = pread(from, buf + got, n - got, in + off_t(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return detail::fail(r == 0 ? EIO : errno) == 0;
-        got += size_t(r);
-    }
-    return true;
+    const long got = detail::read_at(from, buf, n, in);
+    return got == long(n) || (got >= 0 && detail::fail(EIO) == 0);
 }
 
 // Copies n bytes from the start of from to offset at of to through the
@@ -312,17 +307,7 @@ int OwnFile::cut(int64_t size) {
     return 0;
 }
 
-long OwnFile::read_at(char* buf, size_t n, uint64_t at) const {
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = pread(fd_, buf + got, n - got, off_t(at + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        got += size_t(r);
-    }
-    return long(got);
-}
+long OwnFile::read_at(char* buf, size_t n, uint64_t at) const { return detail::read_at(fd_, buf, n, off_t(at)); }
 
 std::string OwnFile::content(size_t max) const {
     std::string text(std::min<size_t>(max, size_t(std::max<int64_t>(size(), 0))), '\0');

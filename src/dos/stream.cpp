@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "dos/host.h"
 #include "dos/read_ahead.h"
 #include "dos/search_state.h"
 #include "dos/stream.h"
@@ -543,15 +544,7 @@ long fpread(Stream* s, char* buf, size_t n, long offset) {
         errno = EINVAL;
         return -1;
     }
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(s->fd, buf + got, n - got, off_t(offset) + off_t(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        got += size_t(r);
-    }
-    return long(got);
+    return detail::read_at(s->fd, buf, n, off_t(offset));
 }
 
 int fempty(Stream* s) {
