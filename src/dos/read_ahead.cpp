@@ -81,6 +81,9 @@ struct Job {
     const char* real = nullptr;
     uint32_t depth = 0;
     uint32_t place[MAX_DEPTH];
+    // Set by the walk when it goes on without the job (or the run ends)
+    // while a worker prepares it: the worker gives the file up.
+    std::atomic<bool> cancel{false};
     // Set by a worker, read by the walk once READY.
     bool prepared = false;
     struct stat st {};
@@ -169,26 +172,6 @@ void new_work() {
     if (shared.sleeping.load()) wake_all(shared.work_seq);
 }
 
-// The reads the stream itself would make from the file's start:
-// STREAM_BUFFER bytes each, the last one short at the file's size or empty
-// at its end. Whether the whole file was read (without a failure).
-bool read_reads(int fd, off_t size, std::vector<detail::AheadRead>& reads) {
-    off_t at = 0;
-    for (size_t bytes = 0; bytes < MAX_AHEAD_BYTES; bytes += detail::STREAM_BUFFER) {
-        detail::AheadRead r;
-        r.bytes = std::make_unique_for_overwrite<char[]>(detail::STREAM_BUFFER);
-        do r.n = ::read(fd, r.bytes.get(), detail::STREAM_BUFFER);
-        while (r.n < 0 && errno == EINTR);
-        if (r.n < 0) r.error = errno;
-        const ssize_t n = r.n;
-        reads.push_back(std::move(r));
-        if (n <= 0) return n == 0;
-        at += n;
-        if (size_t(n) < detail::STREAM_BUFFER && at == size) return true;
-    }
-    return false;
-}
-
 // A worker's preparing of a job: the file opened and read whole, and
 // record processing's count of it. Not prepared when any step fails or
 // record processing must read the file itself: the walk then opens it as
@@ -196,17 +179,16 @@ bool read_reads(int fd, off_t size, std::vector<detail::AheadRead>& reads) {
 void prepare(Job& job) {
     job.prepared = false;
     job.records = -1;
+    if (shared.stopping) return;  // an end that cancelled before the job was claimed
     if (job.kept.capacity() > KEPT_RETAINED) std::vector<char>().swap(job.kept);
     job.kept.clear();
     detail::HostFd fd(detail::open_at(job.dir->fd, job.real, O_RDONLY | O_NONBLOCK));
     if (!fd.ok()) return;
-    if (fstat(fd.get(), &job.st) != 0 || !S_ISREG(job.st.st_mode) || size_t(job.st.st_size) > MAX_AHEAD_BYTES)
-        return;
-    std::vector<detail::AheadRead> reads;
-    if (!read_reads(fd.get(), job.st.st_size, reads)) return;
+    if (fstat(fd.get(), &job.st) != 0 || !S_ISREG(job.st.st_mode)) return;
     detail::Mode mode;
     detail::parse_mode(shared.binary ? "rb" : "r", mode);
-    Stream* s = detail::make_stream(fd.get(), mode, job.st, std::move(reads));
+    Stream* s = detail::make_stream(fd.get(), mode, job.st);
+    detail::fcancel_when(s, &job.cancel);
     job.records = shared.count(s, job.kept);
     detail::fdetach(s);
     fclose(s);
@@ -360,6 +342,9 @@ void work() {
         }
         if (!shared.claimed.compare_exchange_weak(n, n + 1)) continue;
         Job& job = shared.ring[n % RING];
+        // Before the claim, so that a walk going on without the job once it
+        // is claimed cancels it for good.
+        job.cancel = false;
         uint32_t listed_state = LISTED;
         if (job.state.compare_exchange_strong(listed_state, BUSY)) {
             prepare(job);
@@ -476,6 +461,7 @@ void free_in_use() {
 // the walk's until free_in_use).
 Job* take(Job& job) {
     const uint32_t was = job.state.exchange(TAKEN);
+    if (was == BUSY) job.cancel = true;  // a large file the walk reads itself
     if (++walked % TOLD_EVERY == 0) tell_lister();
     return was == READY ? &job : nullptr;  // else the worker frees it
 }
@@ -501,6 +487,7 @@ void read_ahead_end() {
     active = false;
     // A worker that sees the number change sees stopping too.
     shared.stopping = true;
+    for (Job& job : shared.ring) job.cancel = true;
     ++shared.work_seq;
     wake_all(shared.work_seq);
     ++shared.progress;

@@ -18,11 +18,12 @@
 // walk too (its table, while the directory's status is unchanged).
 //
 // Results in flight have a budget of memory (AHEAD_BUDGET) and of number
-// (a ring of jobs); only files of MAX_AHEAD_BYTES at most are read ahead,
-// larger ones by the stream as ever. A file the walk reaches before any
-// worker has begun it the walk opens itself; one a worker is reading it
-// waits for a moment. Files the walk goes past, or never reaches (a
-// stopped run), are dropped.
+// (a ring of jobs); a worker reads a file through a stream of its own, as
+// the walk would, so a result holds only what record processing keeps of
+// the file, whatever its size. A file the walk reaches before any worker
+// has begun it the walk opens itself; one a worker is reading it waits
+// for a moment (and then reads itself). Files the walk goes past, or never
+// reaches (a stopped run), are dropped.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +35,7 @@
 
 namespace dos {
 
-// The largest file read ahead, and the most memory that the results in
-// flight hold.
-constexpr size_t MAX_AHEAD_BYTES = size_t(1) << 20;
+// The most memory that the results in flight hold.
 constexpr size_t AHEAD_BUDGET = size_t(64) << 20;
 
 // A file read ahead whole, given as a stream (in the mode fopen_found is

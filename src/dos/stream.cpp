@@ -99,9 +99,7 @@ struct Stream {
     // Whether the file is mounted over its name: -1 until asked.
     mutable int mounted = -1;
     std::vector<char> formatted;  // fprintf's text before it is written
-    // Reads made ahead for this stream, taken in order before fd is read.
-    std::vector<detail::AheadRead> ahead;
-    size_t ahead_taken = 0;
+    const std::atomic<bool>* cancelled = nullptr;  // reads given up once true
     // Of a file read ahead and counted: its number of records (-1 when not
     // known), and what record processing kept of it.
     long records = -1;
@@ -162,12 +160,6 @@ void track_over(Stream* s, int64_t size, int64_t* ended) {
     s->ended = ended;
 }
 
-Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead) {
-    Stream* s = make_stream(fd, mode, st);
-    s->ahead = std::move(ahead);
-    return s;
-}
-
 Stream* make_counted_stream(const Mode& mode, const struct stat& st, long records, std::span<const char> kept) {
     Stream* s = bare_stream(-1, mode, st);
     s->records = records;
@@ -181,6 +173,8 @@ int fdetach(Stream* s) {
     s->fd = -1;
     return fd;
 }
+
+void fcancel_when(Stream* s, const std::atomic<bool>* cancelled) { s->cancelled = cancelled; }
 
 }  // namespace detail
 
@@ -205,18 +199,10 @@ bool refill(Stream* s) {
     s->buf_offset += off_t(s->end);
     s->pos = s->end = s->ctrl_z_at = 0;
     ssize_t n = 0;
-    if (!s->at_end && s->ahead_taken < s->ahead.size()) {
-        // A read made ahead: its buffer becomes the stream's.
-        detail::AheadRead& r = s->ahead[s->ahead_taken++];
-        std::swap(s->pooled, r.bytes);
-        s->buf = s->pooled.get();
-        give_back(std::move(r.bytes));
-        n = r.n;
-        if (n < 0) {
-            errno = r.error;
-            s->failed = true;
-        }
-        if (n == 0) s->at_end = true;
+    if (s->cancelled && s->cancelled->load(std::memory_order_relaxed)) {
+        errno = ECANCELED;
+        n = -1;
+        s->failed = true;
     } else if (!s->at_end) {
         do n = ::read(s->fd, s->buf, buffer_size);
         while (n < 0 && errno == EINTR);
@@ -526,8 +512,6 @@ int fseek(Stream* s, long offset) {
     if (lseek(s->fd, offset, SEEK_SET) < 0) return -1;
     s->buf_offset = offset;
     s->pos = s->end = s->ctrl_z_at = 0;
-    s->ahead.clear();  // made for other positions
-    s->ahead_taken = 0;
     s->lent = false;
     return 0;
 }

@@ -2,6 +2,7 @@
 // one and for tests that need a stream over a descriptor of their own.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <span>
 #include <vector>
@@ -51,19 +52,6 @@ int stream_fd(const Stream* s);
 // The size of a read stream's buffer, and of each of its reads.
 constexpr size_t STREAM_BUFFER = 1 << 16;
 
-// One read of STREAM_BUFFER bytes made ahead for a read stream, at the
-// file position where the stream's own read would have made it: what
-// read(2) gave (n bytes, 0 at the end, -1 and error on failure).
-struct AheadRead {
-    std::unique_ptr<char[]> bytes;
-    ssize_t n = 0;
-    int error = 0;
-};
-// A read stream over fd whose first reads were made already, in order,
-// exactly as the stream would have made them; it takes them before it
-// reads fd again (whose position lies after the last of them).
-Stream* make_stream(int fd, const Mode& mode, const struct stat& st, std::vector<AheadRead> ahead);
-
 // A stream of a file read ahead whose records were counted, and what
 // record processing kept of them (frecords, fkept, which stay the caller's
 // until the stream is closed): nothing is read, and it holds no
@@ -72,6 +60,10 @@ Stream* make_counted_stream(const Mode& mode, const struct stat& st, long record
 // Takes the descriptor away from a stream, which its close then leaves
 // open.
 int fdetach(Stream* s);
+// Makes every read of the stream from now on fail (ECANCELED) once
+// cancelled is true: a file read on another thread that nobody waits for
+// any more is given up at its next buffer.
+void fcancel_when(Stream* s, const std::atomic<bool>* cancelled);
 
 // The current entry of the search in blk as a stream read ahead for it
 // (dos/read_ahead.h): the very file found, and with still_named while it

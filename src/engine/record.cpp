@@ -318,6 +318,7 @@ long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& ke
         if (run.action != SR_SEARCH) return -1;
         if (const size_t text_len = held_text_length(run, reader, record, size_t(n))) {
             keep_held(kept, records, 1, record, run.detail_lines ? text_len : 0);
+            if (kept.size() > MOST_KEPT) return -1;
             ++held;
         }
     }

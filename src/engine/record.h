@@ -25,6 +25,7 @@
 // it and why. A file read to its end tells that without a second reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -71,9 +72,11 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out
 // of records when record processing would only count them and, in a
 // Search, write those that hold the string to the audit trail (which kept
 // then tells, for handle_file to take as the file's result); else -1 (the
-// first record fails the binary test, or a record may hold an occurrence
-// in another action). It reads nothing but the stream and the run's
-// settings.
+// first record fails the binary test, a record may hold an occurrence in
+// another action, or what is kept would pass MOST_KEPT: such a file is
+// left to the walk, which streams it). It reads nothing but the stream and
+// the run's settings.
+constexpr size_t MOST_KEPT = size_t(8) << 20;
 long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept);
 
 }  // namespace dalk
