@@ -173,7 +173,8 @@ void new_work() {
 }
 
 // A worker's preparing of a job: the file opened and read whole, and
-// record processing's count of it. Not prepared when any step fails or
+// record processing's count of it. Not prepared when any step fails (a
+// read given up because the walk went on without the job is one) or
 // record processing must read the file itself: the walk then opens it as
 // ever, so every failure is reported as before.
 void prepare(Job& job) {
