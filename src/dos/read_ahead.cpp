@@ -57,6 +57,17 @@ constexpr size_t SUBS_READ_AHEAD = 64;
 constexpr size_t MAX_LISTED = 512;
 // The memory a job's result keeps between jobs.
 constexpr size_t KEPT_RETAINED = size_t(64) << 10;
+// A file this large is left to the walk, which reads it in parts with the
+// workers (fparts_begin): parts of PART_SIZE bytes or more, at most
+// MOST_PARTS, and at most PARTS_AHEAD a thread prepared or in hand beyond
+// the one the walk takes next.
+constexpr off_t SPLIT_FROM = off_t(16) << 20;
+constexpr off_t PART_SIZE = off_t(4) << 20;
+constexpr off_t MOST_PARTS = 4096;
+constexpr uint32_t PARTS_AHEAD = 2;
+// A part begins at its first line: lines longer than this, where a part
+// begins or ends, leave the rest of the file to the walk.
+constexpr off_t LINE_LOOKED = off_t(64) << 10;
 
 // A directory open for the lister and the workers.
 struct Prelisted;
@@ -91,6 +102,34 @@ struct Job {
     std::vector<char> kept;
 };
 
+// A large file read in parts: each part is the lines that begin in its
+// bytes, read through a stream of its own over them (all sharing the
+// file's descriptor) and counted alone, on any thread. The walk takes the
+// parts in their order as they are done (it prepares parts itself while
+// it waits), so what is held is the parts in flight, never the file.
+struct Part {
+    std::atomic<bool> done{false};
+    long records = -1;             // -1: the walk reads the file itself from here on
+    off_t lines_end = 0;           // where its last line ends
+    bool met_ctrl_z = false;       // the text ends in it
+    bool lone_cr = false;          // it holds a CR that no LF follows
+    std::vector<char> kept;
+};
+
+struct Split {
+    explicit Split(int fd, off_t size) : fd(fd), size(size) {}
+    detail::HostFd fd;
+    const off_t size;
+    detail::Mode mode;
+    struct stat st {};
+    off_t part_size = 0;
+    uint32_t count = 0, window = 0;
+    std::unique_ptr<Part[]> parts;
+    std::atomic<uint32_t> claimed{0};
+    std::atomic<uint32_t> taken{0};  // by the walk
+    std::atomic<bool> cancel{false};  // the walk has gone on: the parts in hand are given up
+};
+
 // The state of the threads. Never destroyed: a program that ends in the
 // middle of a run leaves its threads to the end of the process.
 struct Shared {
@@ -117,6 +156,11 @@ struct Shared {
     std::mutex sub_lock;
     std::deque<std::shared_ptr<Prelisted>> subs;
     std::atomic<size_t> subs_waiting{0}, subs_read{0};
+    // The large file the walk reads in parts, and whether a part of it may
+    // be claimed (false may be stale: the walk then prepares the part).
+    std::mutex split_lock;
+    std::shared_ptr<Split> split;
+    std::atomic<bool> parts_wanted{false};
     std::vector<std::thread> threads;
     unsigned workers = 0;
     Wanted wanted = nullptr;
@@ -138,6 +182,11 @@ DirRef::~DirRef() {
 // processing is done with its result).
 bool active = false;
 std::vector<const Search*> levels;
+// The large file it reads in parts (also shared.split), where the parts
+// it has taken end, and whether one of them held a lone CR.
+std::shared_ptr<Split> walk_split, last_parts;
+off_t parts_told_to = 0;
+bool parts_lone_cr = false;
 uint32_t walked = 0;
 Job* in_use = nullptr;
 // The walk tells the lister of the jobs it frees this many at a time.
@@ -188,12 +237,73 @@ void prepare(Job& job) {
     if (fstat(fd.get(), &job.st) != 0 || !S_ISREG(job.st.st_mode)) return;
     detail::Mode mode;
     detail::parse_mode(shared.binary ? "rb" : "r", mode);
+    if (job.st.st_size >= SPLIT_FROM) return;  // read in parts when the walk reaches it
     Stream* s = detail::make_stream(fd.get(), mode, job.st);
     detail::fcancel_when(s, &job.cancel);
-    job.records = shared.count(s, job.kept);
+    job.records = shared.count(s, job.kept, true);
     detail::fdetach(s);
     fclose(s);
     job.prepared = job.records >= 0;
+}
+
+// The first place in [from, limit) where a line begins (the file's start,
+// or right after an LF); limit when there is none; -1 when the file
+// cannot be read or no line begins in LINE_LOOKED bytes.
+off_t line_start(int fd, off_t from, off_t limit) {
+    if (from == 0) return 0;
+    char block[4096];
+    for (off_t at = from - 1; at < limit - 1;) {
+        if (at - from >= LINE_LOOKED) return -1;
+        const long n = detail::read_at(fd, block, size_t(std::min(off_t(sizeof block), limit - 1 - at)), at);
+        if (n <= 0) return n < 0 ? -1 : limit;
+        if (const void* lf = std::memchr(block, '\n', size_t(n))) return at + (static_cast<const char*>(lf) - block) + 1;
+        at += n;
+    }
+    return limit;
+}
+
+// Claims the next part of a large file, when it is within the parts the
+// walk lets be prepared ahead, and prepares it; whether it did.
+bool prepare_part(Split& split) {
+    uint32_t k = split.claimed.load();
+    do
+        if (k == split.count || k >= split.taken.load() + split.window || split.cancel) {
+            shared.parts_wanted = false;
+            return false;
+        }
+    while (!split.claimed.compare_exchange_weak(k, k + 1));
+    Part& part = split.parts[k];
+    const off_t from = off_t(k) * split.part_size, next = std::min(split.size, from + split.part_size);
+    const off_t begin = line_start(split.fd.get(), from, next);
+    const off_t end = begin < 0 || begin == next ? begin : line_start(split.fd.get(), next, split.size);
+    part.lines_end = end;
+    if (begin < 0 || end < 0) {
+        part.records = -1;
+    } else if (begin == next) {
+        part.records = 0;  // no line begins in its bytes
+    } else {
+        Stream* s = detail::make_part_stream(split.fd.get(), split.mode, split.st, begin, end);
+        detail::fcancel_when(s, &split.cancel);
+        part.records = shared.count(s, part.kept, begin == 0);
+        part.met_ctrl_z = detail::fmet_ctrl_z(s);
+        part.lone_cr = detail::flone_cr(s);
+        detail::fdetach(s);
+        fclose(s);
+    }
+    part.done.store(true, std::memory_order_release);
+    return true;
+}
+
+// A worker prepares a part of the large file the walk reads, if one may
+// be claimed: whether it did.
+bool prepare_offered_part() {
+    if (!shared.parts_wanted) return false;
+    std::shared_ptr<Split> split;
+    {
+        std::lock_guard<std::mutex> hold(shared.split_lock);
+        split = shared.split;
+    }
+    return split && prepare_part(*split);
 }
 
 // The entries of a directory that the walk takes or enters, in its order:
@@ -332,11 +442,12 @@ void work() {
     for (;;) {
         const uint32_t seen = shared.work_seq.load();
         if (shared.stopping) return;
-        if (read_offered_sub()) continue;
+        if (prepare_offered_part() || read_offered_sub()) continue;
         uint32_t n = shared.claimed.load();
         if (n == shared.listed.load()) {
             ++shared.sleeping;
-            if (shared.claimed.load() == shared.listed.load() && !sub_to_read() && !shared.stopping)
+            if (shared.claimed.load() == shared.listed.load() && !sub_to_read() && !shared.parts_wanted &&
+                !shared.stopping)
                 sleep_while(shared.work_seq, seen);
             --shared.sleeping;
             continue;
@@ -489,6 +600,7 @@ void read_ahead_end() {
     // A worker that sees the number change sees stopping too.
     shared.stopping = true;
     for (Job& job : shared.ring) job.cancel = true;
+    if (walk_split) walk_split->cancel = true;
     ++shared.work_seq;
     wake_all(shared.work_seq);
     ++shared.progress;
@@ -504,6 +616,10 @@ void read_ahead_end() {
     shared.listed_dirs.clear();
     shared.subs.clear();
     shared.subs_waiting = shared.subs_read = 0;
+    shared.split.reset();
+    walk_split.reset();
+    last_parts.reset();
+    shared.parts_wanted = false;
     shared.listed = shared.claimed = 0;
     walked = 0;
     shared.bytes = 0;
@@ -513,6 +629,83 @@ void read_ahead_end() {
 }
 
 bool reading_ahead() { return active; }
+
+namespace {
+// The walk is done with its file in parts: those in hand are given up.
+void end_parts() {
+    walk_split->cancel = true;
+    {
+        std::lock_guard<std::mutex> hold(shared.split_lock);
+        shared.split.reset();
+    }
+    shared.parts_wanted = false;
+    walk_split.reset();
+}
+}  // namespace
+
+bool fparts_begin(Stream* s) {
+    if (!active || walk_split || !detail::fat_start(s)) return false;
+    struct stat st;
+    if (fstat(detail::stream_fd(s), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < SPLIT_FROM) return false;
+    detail::HostFd fd(fcntl(detail::stream_fd(s), F_DUPFD_CLOEXEC, 0));
+    if (!fd.ok()) return false;
+    auto split = std::make_shared<Split>(fd.release(), st.st_size);
+    split->mode = detail::stream_mode(s);
+    split->st = st;
+    split->part_size = std::max(PART_SIZE, (st.st_size + MOST_PARTS - 1) / MOST_PARTS);
+    split->count = uint32_t((st.st_size + split->part_size - 1) / split->part_size);
+    split->window = (shared.workers + 1) * PARTS_AHEAD;
+    split->parts = std::make_unique<Part[]>(split->count);
+    {
+        std::lock_guard<std::mutex> hold(shared.split_lock);
+        shared.split = split;
+    }
+    walk_split = std::move(split);
+    last_parts.reset();
+    parts_told_to = 0;
+    parts_lone_cr = false;
+    shared.parts_wanted = true;
+    new_work();
+    return true;
+}
+
+int fparts_next(Stream* s, PartRead* out) {
+    Split& split = *walk_split;
+    const uint32_t k = split.taken;
+    if (k > 0) std::vector<char>().swap(split.parts[k - 1].kept);
+    Part& part = split.parts[k];
+    for (int spins = 0; !part.done.load(std::memory_order_acquire); ++spins) {
+        if (prepare_part(split) || spins == 2000) return 0;  // the caller polls, and asks again
+        cpu_relax();
+    }
+    if (part.records < 0) {
+        // Read by the walk from where the parts taken end, as it reads a
+        // file: it must know what they held that a rewrite would lose.
+        end_parts();
+        if (fseek(s, parts_told_to) != 0) return -2;
+        if (parts_lone_cr) detail::fmark_lone_cr(s);
+        return -1;
+    }
+    if (part.records > 0) parts_told_to = part.lines_end;
+    parts_lone_cr = parts_lone_cr || part.lone_cr;
+    split.taken = k + 1;
+    shared.parts_wanted = true;
+    new_work();
+    out->records = part.records;
+    out->kept = part.kept;
+    out->last = part.met_ctrl_z || k + 1 == split.count;
+    if (out->last) {
+        // Its kept stays with the walk until the next file in parts.
+        std::shared_ptr<Split> done = walk_split;
+        end_parts();
+        last_parts = std::move(done);
+    }
+    return 1;
+}
+
+void fparts_end() {
+    if (walk_split) end_parts();
+}
 
 void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     if (!active || !blk->ff_search) return;

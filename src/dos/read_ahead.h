@@ -44,7 +44,9 @@ constexpr size_t AHEAD_BUDGET = size_t(64) << 20;
 // empty vector to fill, whose bytes the read ahead only holds and hands
 // over); else -1. Run on the workers: it may only read what does not
 // change during a run.
-using RecordCount = std::function<long(Stream* in, std::vector<char>& kept)>;
+// A large file is read in parts (each a stream over whole lines of it),
+// each counted alone: at_start tells the part that begins the file.
+using RecordCount = std::function<long(Stream* in, std::vector<char>& kept, bool at_start)>;
 
 // Whether the walk takes an entry: a file it processes, a sub-directory
 // it enters (asked on the workers: it may only read what a run does not
@@ -68,6 +70,26 @@ bool reading_ahead();
 // ones never, are then read ahead, and all under them): the walk's place
 // in the tree, by which it takes the files read ahead.
 void read_ahead_level(const ffblk* parent, const ffblk* blk);
+
+// A large file that the walk has opened (s, nothing read from it yet),
+// read in parts by the walk and the workers, each part the lines that
+// begin in some megabytes of it and counted by count as a file is: whether
+// it is (only with threads, for a file of 16 MiB and more). The walk then
+// takes the parts in their order with fparts_next: 1 with the next one in
+// *part (its kept until the next call: record numbers from 1 in the part),
+// 0 when it is not ready yet (poll, and ask again), -1 when it cannot be
+// taken (count gave -1, or a line too long to find a part's start): the
+// parts are then ended, and s stands where the parts taken end, for the
+// walk to read the rest itself (-2: it could not be moved there).
+// fparts_end ends them before the last (the run stopped).
+struct PartRead {
+    long records;
+    std::span<const char> kept;
+    bool last;  // the file's text ends with it
+};
+bool fparts_begin(Stream* s);
+int fparts_next(Stream* s, PartRead* part);
+void fparts_end();
 
 // The number of records of a file read ahead, when count took it (its
 // stream then holds nothing to read); -1 when not known. What count kept

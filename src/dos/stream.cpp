@@ -95,6 +95,10 @@ struct Stream {
     // read is read as it was when its last part was read).
     off_t size_at_open = -1;
     bool at_end = false;
+    // A stream over a part of the file (make_part_stream): it reads at its
+    // own position (pread), up to size_at_open, so that streams over other
+    // parts may share the descriptor.
+    bool part = false;
     bool failed = false;      // a read or a write failed
     // Whether the file is mounted over its name: -1 until asked.
     mutable int mounted = -1;
@@ -168,6 +172,27 @@ Stream* make_counted_stream(const Mode& mode, const struct stat& st, long record
     return s;
 }
 
+Stream* make_part_stream(int fd, const Mode& mode, const struct stat& st, off_t from, off_t to) {
+    Stream* s = make_stream(fd, mode, st);
+    s->part = true;
+    s->buf_offset = from;
+    s->size_at_open = to;
+    s->at_end = from >= to;
+    return s;
+}
+
+bool fat_start(const Stream* s) {
+    return s && !s->mode.write && s->fd >= 0 && s->records < 0 && s->moves == 0 && !s->part;
+}
+
+const Mode& stream_mode(const Stream* s) { return s->mode; }
+
+bool fmet_ctrl_z(const Stream* s) { return s->mode.text && (s->at_ctrl_z || s->ctrl_z_at < s->end); }
+
+bool flone_cr(const Stream* s) { return s->lone_cr; }
+
+void fmark_lone_cr(Stream* s) { s->lone_cr = true; }
+
 int fdetach(Stream* s) {
     const int fd = s->fd;
     s->fd = -1;
@@ -203,6 +228,11 @@ bool refill(Stream* s) {
         errno = ECANCELED;
         n = -1;
         s->failed = true;
+    } else if (s->part && !s->at_end) {
+        n = detail::read_at(s->fd, s->buf, size_t(std::min(off_t(buffer_size), s->size_at_open - s->buf_offset)),
+                            s->buf_offset);
+        if (n < 0) s->failed = true;
+        if (n == 0) s->at_end = true;
     } else if (!s->at_end) {
         do n = ::read(s->fd, s->buf, buffer_size);
         while (n < 0 && errno == EINTR);
@@ -217,7 +247,7 @@ bool refill(Stream* s) {
     }
     if (n <= 0) return false;
     s->end = s->ctrl_z_at = size_t(n);
-    s->at_end = s->end < buffer_size && s->buf_offset + off_t(n) == s->size_at_open;
+    s->at_end = (s->part || s->end < buffer_size) && s->buf_offset + off_t(n) == s->size_at_open;
     if (s->mode.text) {
         char* b = s->buf;
         if (auto* z = static_cast<char*>(std::memchr(b, ctrl_z, s->end))) s->ctrl_z_at = size_t(z - b);

@@ -57,6 +57,21 @@ constexpr size_t STREAM_BUFFER = 1 << 16;
 // until the stream is closed): nothing is read, and it holds no
 // descriptor.
 Stream* make_counted_stream(const Mode& mode, const struct stat& st, long records, std::span<const char> kept);
+// A read stream over the bytes [from, to) of the file open on fd (of
+// status st), read at their own offsets: streams over other parts of the
+// file may share the descriptor, on other threads. It must not be sought.
+Stream* make_part_stream(int fd, const Mode& mode, const struct stat& st, off_t from, off_t to);
+// Whether a text stream's text ended at a Ctrl-Z: the stream has read up
+// to the first one it holds.
+bool fmet_ctrl_z(const Stream* s);
+// Whether a read stream has read nothing yet (and is no counted one).
+bool fat_start(const Stream* s);
+// A read stream's mode.
+const Mode& stream_mode(const Stream* s);
+// Whether text reading dropped a CR that no LF follows (ftext_dropped);
+// fmark_lone_cr tells a stream that the text before it held one.
+bool flone_cr(const Stream* s);
+void fmark_lone_cr(Stream* s);
 // Takes the descriptor away from a stream, which its close then leaves
 // open.
 int fdetach(Stream* s);

@@ -1,6 +1,7 @@
 #include "engine/record.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -64,6 +65,7 @@ struct FileRecords {
     bool take_span();
     bool take_holding();
     PassedOver would_be_cut();
+    std::optional<FileEnd> take_parts();
 };
 
 // The record in SVE, zero-terminated, as the binary test takes it; a
@@ -261,10 +263,11 @@ void keep_held(std::vector<char>& kept, long first, long count, const char* text
     if (text_len) std::memcpy(kept.data() + at + sizeof held, text, text_len);
 }
 
-// A file prepared ahead, the current one: its records and those that
-// hold the string told as reading it here would have told them.
-void take_prepared(FileConsumer& out, long records, std::span<const char> kept) {
-    int64_t searched = 0;
+// A file prepared ahead, the current one, or a part of it: its records
+// and those that hold the string told as reading them here would have
+// told them. The number of those that hold it.
+int64_t take_prepared(FileConsumer& out, long records, std::span<const char> kept) {
+    int64_t searched = 0, changed = 0;
     auto searched_up_to = [&](int64_t n) {
         if (n > searched) out.records_searched(n - searched);
         searched = std::max(searched, n);
@@ -277,13 +280,38 @@ void take_prepared(FileConsumer& out, long records, std::span<const char> kept) 
         searched_up_to(int64_t(held.first) - 1 + held.count);
         if (held.count == 1) out.record_changed(kept.data() + at, held.text_len, nullptr, 0, true);
         else out.records_changed(held.count);
+        changed += held.count;
         at += held.text_len;
     }
     searched_up_to(records);
+    return changed;
 }
 }  // namespace
 
-long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept) {
+// The parts of a large file, told one after another as they are ready;
+// the file's end, or none when the rest is to be read here (IN then stands
+// where the parts told end).
+std::optional<FileEnd> FileRecords::take_parts() {
+    for (;;) {
+        if (escape_pressed()) {
+            dos::fparts_end();
+            return FileEnd::STOP;
+        }
+        dos::PartRead part;
+        const int got = dos::fparts_next(IN, &part);
+        if (got == 0) continue;
+        if (got == -2) fail_on("Unable to read:", PATH_FILE);
+        if (got < 0) return std::nullopt;
+        searched += part.records;
+        changed += take_prepared(out, part.records, part.kept);
+        if (part.last) return FileEnd::DONE;
+    }
+}
+
+namespace {
+}  // namespace
+
+long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept, bool at_start) {
     char record_buf[RECORD_SIZE];
     RecordReader reader(in, record_buf, BYTES_READ, run.keep_ends);
     reader.search_ahead(run.change, !run.exact);
@@ -308,19 +336,19 @@ long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& ke
         const char* record;
         const int n = reader.next(&record);
         if (n == 0) return dos::ferror(in) ? -1 : records;
-        if (++records == 1) {
+        if (++records == 1 && at_start) {
             if (record != record_buf) std::memcpy(record_buf, record, size_t(n));
             record_buf[n] = '\0';
             if (!passes_binary_test(record_buf)) return -1;
         }
         if (!reader.may_hold()) continue;
+        const size_t text_len = held_text_length(run, reader, record, size_t(n));
+        if (text_len == 0) continue;
         // Only a Search leaves a record with an occurrence as it was.
         if (run.action != SR_SEARCH) return -1;
-        if (const size_t text_len = held_text_length(run, reader, record, size_t(n))) {
-            keep_held(kept, records, 1, record, run.detail_lines ? text_len : 0);
-            if (kept.size() > MOST_KEPT) return -1;
-            ++held;
-        }
+        keep_held(kept, records, 1, record, run.detail_lines ? text_len : 0);
+        if (kept.size() > MOST_KEPT) return -1;
+        ++held;
     }
 }
 
@@ -357,6 +385,10 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out
     reader.search_ahead(run.change, !run.exact);
     FileRecords file{run, reader, out};
     const bool counting_only = counts_only(run);
+    // A large file is read in parts on every thread there is, when threads
+    // read ahead; from a part that must be read here on, it is read here.
+    if (dos::fparts_begin(IN))
+        if (const std::optional<FileEnd> end = file.take_parts()) return out.file_ended(*end, PassedOver::NONE, IN);
 
     for (;;) {
         if (escape_pressed()) return out.file_ended(FileEnd::STOP, PassedOver::NONE, IN);

@@ -77,6 +77,9 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out
 // left to the walk, which streams it). It reads nothing but the stream and
 // the run's settings.
 constexpr size_t MOST_KEPT = size_t(8) << 20;
-long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept);
+// A part of a large file (a stream over whole lines of it) is prepared the
+// same way: at_start tells the part that begins the file, whose first
+// record alone takes the binary test.
+long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept, bool at_start);
 
 }  // namespace dalk

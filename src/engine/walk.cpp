@@ -152,7 +152,10 @@ struct ReadAhead {
         const unsigned jobs = JOBS > 0 ? unsigned(JOBS) : default_jobs();
         dos::read_ahead_begin(
             jobs - 1, taken_by_walk, SUBS[0] == 'Y',
-            [&run](dos::Stream* in, std::vector<char>& kept) { return prepare_file(in, run, kept); }, run.keep_ends);
+            [&run](dos::Stream* in, std::vector<char>& kept, bool at_start) {
+                return prepare_file(in, run, kept, at_start);
+            },
+            run.keep_ends);
     }
     ~ReadAhead() { dos::read_ahead_end(); }
 };

@@ -127,6 +127,94 @@ TEST_P(ReadAhead, GivesWhatTheWalksThreadAloneGives) {
 
 INSTANTIATE_TEST_SUITE_P(RandomTrees, ReadAhead, ::testing::Values(1, 2, 3, 4, 5));
 
+// Files large enough to be read in parts on several threads (parts of 4
+// MiB, from 16 MiB on), with what makes a part hard at its edges: a line
+// that begins right at one, a CR-LF pair across one, a line longer than a
+// record across one, occurrences on either side; NULs, and one CR without
+// LF, in the first part; a Ctrl-Z in the middle (the text ends there), a
+// binary first record, no LF at the end, and in one file a line longer
+// than a part (the walk then reads on alone). The string is rare enough
+// that a Search In Detail keeps its lines.
+std::string large_text(int variant) {
+    constexpr size_t part = size_t(4) << 20;
+    std::mt19937 rng{static_cast<unsigned>(variant)};
+    std::uniform_int_distribution<int> pick(0, 999);
+    const char* const words[] = {"record ", "xyz ", "AB", "C ", "a longer piece of text ", "abc"};
+    std::string s;
+    s.reserve(18 << 20);
+    while (s.size() < (size_t(17) << 20) + 4321) {
+        const int r = pick(rng);
+        if (r < 700) s += words[r % 6];
+        else if (r < 900) s += '\n';
+        else if (r < 960) s += "\r\n";
+        else if (r < 970) s += "\r\n";
+        else if (r < 975) s += '\0';
+        else if (r < 977) s += "ABC\n";
+        else s += ' ';
+    }
+    auto put = [&](size_t at, const std::string& text) {
+        if (s[at - 1] == '\r') s[at - 1] = ' ';  // no CR is left without its LF
+        s.replace(at, text.size(), text);
+    };
+    put(1000, "a CR\ralone");  // the one lone CR of the file
+    put(part - 1, "\nABC line at a part\n");
+    put(2 * part - 4500, std::string(9000, 'y'));
+    put(2 * part - 10, "ABC");
+    put(2 * part + 10, "ABC");
+    put(2 * part + 4500, "\n");
+    put(3 * part - 1, "\r\n");
+    if (variant == 12) put(3 * part - 100, std::string(part + 300, 'z'));  // no line begins in a part
+    put(3 * part + 7, "ABC");
+    put(s.size() - 1, "e");
+    if (variant == 1) put(10 << 20, "\x1a");
+    if (variant == 2) s[0] = '\x05';
+    return s;
+}
+
+class LargeFiles : public ReadAhead {};
+
+TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
+    fs::create_directory("P");
+    write_file("P/BIG1.TXT", large_text(GetParam()));
+    write_file("P/a small one.txt", "ABC\n");
+    write_file("P/BIG2.TXT", large_text(GetParam() + 10));
+    // A Replace of a string found only in the second part: the first is
+    // taken as read in parts, the rest is read by the walk, and the new
+    // content holds the first part too (and in text mode its lone CRs pass
+    // the file over).
+    struct Mode {
+        int16_t action;
+        int16_t summary;
+        const char* exact;
+        int16_t keep_ends;
+        const char* from;
+    };
+    const Mode modes[] = {
+        {SR_SEARCH, SUMMARY_DETAIL, "Y", 0, "ABC"},           {SR_SEARCH, SUMMARY_NAMES, "Y", 0, "ABC"},
+        {SR_SEARCH, SUMMARY_DETAIL, "N", 1, "ABC"},           {SR_REPLACE, SUMMARY_DETAIL, "Y", 0, "ABC"},
+        {SR_REPLACE, SUMMARY_DETAIL, "Y", 0, "line at a part"}, {SR_REPLACE, SUMMARY_DETAIL, "Y", 1, "line at a part"},
+        {SR_SIMULATE, SUMMARY_DETAIL, "N", 0, "LINE AT A PART"},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(std::string(sr_text[mode.action]) + " " + mode.from);
+        SR = mode.action;
+        SUMMARY = mode.summary;
+        std::strcpy(CSE, mode.exact);
+        KEEP_ENDS = mode.keep_ends;
+        strings(mode.from, "XYZ");
+        const Outcome alone = run_with(1, "P");
+        const Outcome threaded = run_with(4, "P");
+        EXPECT_EQ(threaded.messages, alone.messages);
+        EXPECT_EQ(threaded.code, alone.code);
+        EXPECT_EQ(threaded.searched, alone.searched);
+        EXPECT_EQ(threaded.changed, alone.changed);
+        EXPECT_TRUE(threaded.log == alone.log) << threaded.log.size() << " bytes against " << alone.log.size();
+        EXPECT_TRUE(threaded.tree == alone.tree);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LargeFiles, ::testing::Values(0, 1, 2));
+
 // ESC in the middle of a threaded run: what was not taken is dropped, and
 // every file is wholly old or wholly new.
 TEST_F(EngineTest, AThreadedRunStoppedLeavesEveryFileWhollyOldOrNew) {
