@@ -59,12 +59,16 @@ constexpr size_t MAX_LISTED = 512;
 constexpr size_t KEPT_RETAINED = size_t(64) << 10;
 // A file this large is left to the walk, which reads it in parts with the
 // workers (fparts_begin): parts of PART_SIZE bytes or more, at most
-// MOST_PARTS, and at most PARTS_AHEAD a thread prepared or in hand beyond
-// the one the walk takes next.
+// MOST_PARTS, and those prepared or in hand ahead of the one the walk
+// takes next within PARTS_AHEAD bytes of the file (at least two parts a
+// thread). Small parts hold little of a file where every line is kept, and
+// the workers then wait for the walk once the parts prepared and not yet
+// taken keep PARTS_HELD (a part in hand keeps at most MOST_KEPT).
 constexpr off_t SPLIT_FROM = off_t(16) << 20;
-constexpr off_t PART_SIZE = off_t(4) << 20;
+constexpr off_t PART_SIZE = off_t(1) << 20;
 constexpr off_t MOST_PARTS = 4096;
-constexpr uint32_t PARTS_AHEAD = 2;
+constexpr off_t PARTS_AHEAD = off_t(64) << 20;
+constexpr size_t PARTS_HELD = size_t(4) << 20;
 // A part begins at its first line: lines longer than this, where a part
 // begins or ends, leave the rest of the file to the walk.
 constexpr off_t LINE_LOOKED = off_t(64) << 10;
@@ -127,6 +131,7 @@ struct Split {
     std::unique_ptr<Part[]> parts;
     std::atomic<uint32_t> claimed{0};
     std::atomic<uint32_t> taken{0};  // by the walk
+    std::atomic<size_t> held{0};     // kept by the parts prepared and not taken
     std::atomic<bool> cancel{false};  // the walk has gone on: the parts in hand are given up
 };
 
@@ -263,11 +268,13 @@ off_t line_start(int fd, off_t from, off_t limit) {
 }
 
 // Claims the next part of a large file, when it is within the parts the
-// walk lets be prepared ahead, and prepares it; whether it did.
-bool prepare_part(Split& split) {
+// walk lets be prepared ahead (always for the walk), and prepares it;
+// whether it did.
+bool prepare_part(Split& split, bool by_walk) {
     uint32_t k = split.claimed.load();
     do
-        if (k == split.count || k >= split.taken.load() + split.window || split.cancel) {
+        if (k == split.count || split.cancel ||
+            (!by_walk && (k >= split.taken.load() + split.window || split.held >= PARTS_HELD))) {
             shared.parts_wanted = false;
             return false;
         }
@@ -290,6 +297,7 @@ bool prepare_part(Split& split) {
         detail::fdetach(s);
         fclose(s);
     }
+    split.held += part.kept.capacity();
     part.done.store(true, std::memory_order_release);
     return true;
 }
@@ -303,7 +311,7 @@ bool prepare_offered_part() {
         std::lock_guard<std::mutex> hold(shared.split_lock);
         split = shared.split;
     }
-    return split && prepare_part(*split);
+    return split && prepare_part(*split, false);
 }
 
 // The entries of a directory that the walk takes or enters, in its order:
@@ -654,7 +662,7 @@ bool fparts_begin(Stream* s) {
     split->st = st;
     split->part_size = std::max(PART_SIZE, (st.st_size + MOST_PARTS - 1) / MOST_PARTS);
     split->count = uint32_t((st.st_size + split->part_size - 1) / split->part_size);
-    split->window = (shared.workers + 1) * PARTS_AHEAD;
+    split->window = uint32_t(std::max(off_t(2) * (shared.workers + 1), PARTS_AHEAD / split->part_size));
     split->parts = std::make_unique<Part[]>(split->count);
     {
         std::lock_guard<std::mutex> hold(shared.split_lock);
@@ -672,10 +680,13 @@ bool fparts_begin(Stream* s) {
 int fparts_next(Stream* s, PartRead* out) {
     Split& split = *walk_split;
     const uint32_t k = split.taken;
-    if (k > 0) std::vector<char>().swap(split.parts[k - 1].kept);
+    if (k > 0) {
+        split.held -= split.parts[k - 1].kept.capacity();
+        std::vector<char>().swap(split.parts[k - 1].kept);
+    }
     Part& part = split.parts[k];
     for (int spins = 0; !part.done.load(std::memory_order_acquire); ++spins) {
-        if (prepare_part(split) || spins == 2000) return 0;  // the caller polls, and asks again
+        if (prepare_part(split, true) || spins == 2000) return 0;  // the caller polls, and asks again
         cpu_relax();
     }
     if (part.records < 0) {
