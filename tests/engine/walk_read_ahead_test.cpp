@@ -127,8 +127,8 @@ TEST_P(ReadAhead, GivesWhatTheWalksThreadAloneGives) {
 
 INSTANTIATE_TEST_SUITE_P(RandomTrees, ReadAhead, ::testing::Values(1, 2, 3, 4, 5));
 
-// Files large enough to be read in parts on several threads (parts of 4
-// MiB, from 16 MiB on), with what makes a part hard at its edges: a line
+// Files large enough to be read in parts on several threads (from 16 MiB
+// on, parts of 1 MiB), with what makes a part hard at its edges: a line
 // that begins right at one, a CR-LF pair across one, a line longer than a
 // record across one, occurrences on either side; NULs, and one CR without
 // LF, in the first part; a Ctrl-Z in the middle (the text ends there), a
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(RandomTrees, ReadAhead, ::testing::Values(1, 2, 3, 4, 5
 // than a part (the walk then reads on alone). The string is rare enough
 // that a Search In Detail keeps its lines.
 std::string large_text(int variant) {
-    constexpr size_t part = size_t(4) << 20;
+    constexpr size_t part = size_t(4) << 20;  // an edge of parts, every 4 MiB
     std::mt19937 rng{static_cast<unsigned>(variant)};
     std::uniform_int_distribution<int> pick(0, 999);
     const char* const words[] = {"record ", "xyz ", "AB", "C ", "a longer piece of text ", "abc"};
