@@ -168,6 +168,7 @@ struct Shared {
     std::atomic<bool> parts_wanted{false};
     std::vector<std::thread> threads;
     unsigned workers = 0;
+    bool files_ahead = true;  // else large files in parts alone
     Wanted wanted = nullptr;
     bool subdirs = false;
     RecordCount count;
@@ -588,11 +589,13 @@ Job* take(Job& job) {
 
 }  // namespace
 
-void read_ahead_begin(unsigned workers, Wanted wanted, bool subdirs, RecordCount count, bool binary) {
+void read_ahead_begin(unsigned workers, bool files_ahead, Wanted wanted, bool subdirs, RecordCount count,
+                      bool binary) {
     read_ahead_end();
     if (workers == 0) return;
     shared.stopping = false;
     shared.workers = workers;
+    shared.files_ahead = files_ahead;
     shared.wanted = wanted;
     shared.subdirs = subdirs;
     shared.count = std::move(count);
@@ -730,6 +733,16 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     levels.resize(depth);
     levels.push_back(blk->ff_search.get());
     if (up || !shared.threads.empty()) return;
+    // The threads take no signal: a signal that ends the program is taken
+    // by the walk's thread, which holds them back during a copy-back.
+    sigset_t all, before;
+    sigfillset(&all);
+    if (!shared.files_ahead) {
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        for (unsigned i = 0; i < shared.workers; ++i) shared.threads.emplace_back(work);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
     // The directory the walk starts in: the lister takes its entries from
     // the walk's own table here, before the walk can change it.
     const Search& s = *blk->ff_search;
@@ -739,10 +752,6 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     root->table = s.table;
     root->fs_type = s.fs_type;
     Listing listing = listing_of(root);
-    // The threads take no signal: a signal that ends the program is taken
-    // by the walk's thread, which holds them back during a copy-back.
-    sigset_t all, before;
-    sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     shared.threads.emplace_back(list, std::move(root), std::move(listing));
     for (unsigned i = 0; i < shared.workers; ++i) shared.threads.emplace_back(work);

@@ -58,7 +58,9 @@ using Wanted = bool (*)(const char* dos_name, const char* real_name, bool direct
 // which drops every file not taken and ends them. wanted tells which
 // entries the walk takes; subdirs whether it enters sub-directories;
 // count is asked of every file read whole, in binary mode when binary.
-void read_ahead_begin(unsigned workers, Wanted wanted, bool subdirs, RecordCount count,
+// Without files_ahead only large files are read, in parts (fparts_begin),
+// and no lister is started.
+void read_ahead_begin(unsigned workers, bool files_ahead, Wanted wanted, bool subdirs, RecordCount count,
                       bool binary);
 void read_ahead_end();
 // Whether files are being read ahead.

@@ -133,25 +133,23 @@ void read_ahead(int found) {
 // it the workers mostly wait for each other in the kernel (the opening and
 // closing of files take one lock of the process's descriptor table).
 constexpr unsigned DEFAULT_JOBS_LIMIT = 8;
-// With fewer processors than this a run takes one thread by default: the
-// lister and the workers then take the processors from the walk (on two,
-// a Search of a copy of /usr/include and /usr/share/doc took 0.147 s with
-// threads against 0.103 s without; on three the same; on four 0.076 s
-// against 0.093 s).
+// With fewer processors than this a run reads its files ahead only when
+// asked (--jobs): the lister and the workers then take the processors from
+// the walk (on two, a Search of a copy of /usr/include and /usr/share/doc
+// took 0.147 s with threads against 0.103 s without; on three the same;
+// on four 0.076 s against 0.093 s). Its other processors still read the
+// large files, in parts, with the walk.
 constexpr unsigned DEFAULT_JOBS_FROM = 4;
-
-unsigned default_jobs() {
-    const unsigned cores = dos::usable_cores();
-    return cores < DEFAULT_JOBS_FROM ? 1 : std::min(cores, DEFAULT_JOBS_LIMIT);
-}
 
 // Reading ahead lasts as long as the walk: a run ended by a failure (an
 // exception in the tests) ends it too.
 struct ReadAhead {
     explicit ReadAhead(const RunSettings& run) {
-        const unsigned jobs = JOBS > 0 ? unsigned(JOBS) : default_jobs();
+        const unsigned cores = dos::usable_cores();
+        const bool asked = JOBS > 0;
+        const unsigned jobs = asked ? unsigned(JOBS) : std::min(cores, DEFAULT_JOBS_LIMIT);
         dos::read_ahead_begin(
-            jobs - 1, taken_by_walk, SUBS[0] == 'Y',
+            jobs - 1, asked || cores >= DEFAULT_JOBS_FROM, taken_by_walk, SUBS[0] == 'Y',
             [&run](dos::Stream* in, std::vector<char>& kept, bool at_start) {
                 return prepare_file(in, run, kept, at_start);
             },

@@ -4,6 +4,7 @@
 // files of several of the stream's buffers and beyond what is read ahead,
 // empty and read-only files, several levels of directories. Every run
 // must give the same messages, exit, counts, audit trail and files.
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -171,7 +172,23 @@ std::string large_text(int variant) {
     return s;
 }
 
-class LargeFiles : public ReadAhead {};
+class LargeFiles : public ReadAhead {
+protected:
+    // What run gives with this thread (the run's, which starts the others)
+    // allowed two processors.
+    template <class Run>
+    Outcome on_two_processors(Run run) {
+        cpu_set_t all, two;
+        sched_getaffinity(0, sizeof all, &all);
+        CPU_ZERO(&two);
+        for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++n;
+        sched_setaffinity(0, sizeof two, &two);
+        Outcome o = run();
+        sched_setaffinity(0, sizeof all, &all);
+        return o;
+    }
+};
 
 TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
     fs::create_directory("P");
@@ -203,13 +220,18 @@ TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
         KEEP_ENDS = mode.keep_ends;
         strings(mode.from, "XYZ");
         const Outcome alone = run_with(1, "P");
+        // Four threads, and the default on two processors (the other one
+        // reads large files only).
         const Outcome threaded = run_with(4, "P");
-        EXPECT_EQ(threaded.messages, alone.messages);
-        EXPECT_EQ(threaded.code, alone.code);
-        EXPECT_EQ(threaded.searched, alone.searched);
-        EXPECT_EQ(threaded.changed, alone.changed);
-        EXPECT_TRUE(threaded.log == alone.log) << threaded.log.size() << " bytes against " << alone.log.size();
-        EXPECT_TRUE(threaded.tree == alone.tree);
+        const Outcome on_two = on_two_processors([&] { return run_with(0, "P"); });
+        for (const Outcome* o : {&threaded, &on_two}) {
+            EXPECT_EQ(o->messages, alone.messages);
+            EXPECT_EQ(o->code, alone.code);
+            EXPECT_EQ(o->searched, alone.searched);
+            EXPECT_EQ(o->changed, alone.changed);
+            EXPECT_TRUE(o->log == alone.log) << o->log.size() << " bytes against " << alone.log.size();
+            EXPECT_TRUE(o->tree == alone.tree);
+        }
     }
 }
 
