@@ -189,8 +189,10 @@ DirRef::~DirRef() {
 bool active = false;
 std::vector<const Search*> levels;
 // The large file it reads in parts (also shared.split), where the parts
-// it has taken end, and whether one of them held a lone CR.
-std::shared_ptr<Split> walk_split, last_parts;
+// it has taken end, whether one of them held a lone CR, and what the last
+// part kept, until the next file in parts.
+std::shared_ptr<Split> walk_split;
+std::vector<char> last_kept;
 off_t parts_told_to = 0;
 bool parts_lone_cr = false;
 uint32_t walked = 0;
@@ -629,7 +631,7 @@ void read_ahead_end() {
     shared.subs_waiting = shared.subs_read = 0;
     shared.split.reset();
     walk_split.reset();
-    last_parts.reset();
+    std::vector<char>().swap(last_kept);
     shared.parts_wanted = false;
     shared.listed = shared.claimed = 0;
     walked = 0;
@@ -655,7 +657,7 @@ void end_parts() {
 }  // namespace
 
 bool fparts_begin(Stream* s) {
-    if (!active || walk_split || !detail::fat_start(s)) return false;
+    if (!active || walk_split || !detail::fat_start(s) || fstamp(s).size < SPLIT_FROM) return false;
     struct stat st;
     if (fstat(detail::stream_fd(s), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < SPLIT_FROM) return false;
     detail::HostFd fd(fcntl(detail::stream_fd(s), F_DUPFD_CLOEXEC, 0));
@@ -672,7 +674,7 @@ bool fparts_begin(Stream* s) {
         shared.split = split;
     }
     walk_split = std::move(split);
-    last_parts.reset();
+    std::vector<char>().swap(last_kept);
     parts_told_to = 0;
     parts_lone_cr = false;
     shared.parts_wanted = true;
@@ -706,14 +708,12 @@ int fparts_next(Stream* s, PartRead* out) {
     shared.parts_wanted = true;
     new_work();
     out->records = part.records;
-    out->kept = part.kept;
     out->last = part.met_ctrl_z || k + 1 == split.count;
     if (out->last) {
-        // Its kept stays with the walk until the next file in parts.
-        std::shared_ptr<Split> done = walk_split;
+        last_kept.swap(part.kept);
         end_parts();
-        last_parts = std::move(done);
     }
+    out->kept = out->last ? last_kept : part.kept;
     return 1;
 }
 

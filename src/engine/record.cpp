@@ -1,8 +1,8 @@
 #include "engine/record.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -307,9 +307,6 @@ std::optional<FileEnd> FileRecords::take_parts() {
         if (part.last) return FileEnd::DONE;
     }
 }
-
-namespace {
-}  // namespace
 
 long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept, bool at_start) {
     char record_buf[RECORD_SIZE];

@@ -264,6 +264,28 @@ TEST_F(EngineTest, AThreadedRunStoppedLeavesEveryFileWhollyOldOrNew) {
     EXPECT_LT(changed, 320);
 }
 
+// ESC while a large file is read in parts stops the run in that file, as
+// it does in a file read by the walk alone: the file after it is never
+// searched.
+TEST_F(EngineTest, EscStopsALargeFileReadInParts) {
+    std::strcpy(PATH, "T");
+    fs::create_directory("T");
+    std::string big;
+    for (int i = 0; big.size() < (size_t(40) << 20); ++i) big += "line " + std::to_string(i) + (i % 100 ? "\n" : " ABC\n");
+    const int64_t lines = std::count(big.begin(), big.end(), '\n');
+    write_file("T/A.TXT", big);
+    write_file("T/B.TXT", "ABC\n");
+    JOBS = 4;
+    EscWhen esc([] { return CNT_PRO > 0; });
+    kit::set_key_source(&esc);
+    EXPECT_EQ(run_to_exit(), -1);
+    kit::set_key_source(nullptr);
+    EXPECT_TRUE(esc.typed);
+    EXPECT_EQ(CNT_FND, 1);
+    EXPECT_GT(CNT_PRO, 0);
+    EXPECT_LT(CNT_PRO, lines);
+}
+
 // Many levels, each with enough files to be read ahead and a directory
 // beside the one that goes on: the workers list and read level after level
 // while the walk goes down and back up, and directories the walk is done
