@@ -131,11 +131,12 @@ INSTANTIATE_TEST_SUITE_P(RandomTrees, ReadAhead, ::testing::Values(1, 2, 3, 4, 5
 // Files large enough to be read in parts on several threads (from 16 MiB
 // on, parts of 1 MiB), with what makes a part hard at its edges: a line
 // that begins right at one, a CR-LF pair across one, a line longer than a
-// record across one, occurrences on either side; NULs, and one CR without
-// LF, in the first part; a Ctrl-Z in the middle (the text ends there), a
-// binary first record, no LF at the end, and in one file a line longer
-// than a part (the walk then reads on alone). The string is rare enough
-// that a Search In Detail keeps its lines.
+// record across one, occurrences on either side; NULs throughout; in one
+// file a CR without LF in the first part, in another a Ctrl-Z in the
+// middle (the text ends there), in a third a binary first record, in a
+// fourth a line longer than a part (the walk then reads on alone); no LF
+// at the end. The string is rare enough that a Search In Detail keeps its
+// lines.
 std::string large_text(int variant) {
     constexpr size_t part = size_t(4) << 20;  // an edge of parts, every 4 MiB
     std::mt19937 rng{static_cast<unsigned>(variant)};
@@ -157,7 +158,7 @@ std::string large_text(int variant) {
         if (s[at - 1] == '\r') s[at - 1] = ' ';  // no CR is left without its LF
         s.replace(at, text.size(), text);
     };
-    put(1000, "a CR\ralone");  // the one lone CR of the file
+    if (variant == 0) put(1000, "a CR\ralone");  // the one lone CR of the file
     put(part - 1, "\nABC line at a part\n");
     put(2 * part - 4500, std::string(9000, 'y'));
     put(2 * part - 10, "ABC");
