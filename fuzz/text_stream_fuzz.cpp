@@ -29,12 +29,16 @@
 // binary mode ftell is the position reached, and a first limit of -2 is
 // instead an fseek back to half of what was read of the input's part. Each
 // buffer is exactly L bytes on the heap, so that ASan sees a byte written
-// past it.
+// past it. Bit 5: the file lies between other bytes (a Ctrl-Z, CRs, "ab")
+// and is read through a stream over its part alone, as a large file's
+// parts are read (never sought: a first limit of -2 is then a read); in
+// text mode the stream must tell whether its text ended at a Ctrl-Z.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +48,7 @@
 
 #include "fuzz_support.h"
 #include "dos/dos.h"
+#include "dos/stream.h"
 #include "engine/record_reader.h"
 #include "engine/replace.h"
 
@@ -108,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, data + size};
     uint8_t flags = in.byte();
     bool binary = flags & 1, counted = flags & 2, straddle = flags & 4, view = flags & 8;
-    bool spans = view && (flags & 16), keep_crs = view && binary;
+    bool spans = view && (flags & 16), keep_crs = view && binary, part = flags & 32;
     const size_t low = in.byte();
     size_t before_end = (low | size_t(in.byte()) << 8) % 1024;
     const uint8_t count = in.byte() % 8;
@@ -123,10 +128,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.back() = '\n';
     }
     file += content;
-    fuzz::scratch().write("IN.TXT", file);
+    // What lies around a part, which its stream must never show.
+    const std::string around = part ? std::string("\x1a\r\nab\r", 6) : std::string();
+    fuzz::scratch().write("IN.TXT", around + file + around);
 
-    dos::Stream* s = dos::fopen("IN.TXT", binary ? "rb" : "r");
+    dos::Stream* s = nullptr;
+    if (part) {
+        const int fd = ::open("IN.TXT", O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        FUZZ_CHECK(fd >= 0 && fstat(fd, &st) == 0);
+        dos::detail::Mode mode;
+        dos::detail::parse_mode(binary ? "rb" : "r", mode);
+        s = dos::detail::make_part_stream(fd, mode, st, off_t(around.size()), off_t(around.size() + file.size()));
+    } else {
+        s = dos::fopen("IN.TXT", binary ? "rb" : "r");
+    }
     FUZZ_CHECK(s != nullptr);
+    const long base = long(around.size());
     // The filler holds no CR and no Ctrl-Z: only the input's part needs the model.
     std::string text = file.substr(0, file.size() - content.size()) + model_text(content, binary);
     // Readers that share the stream, each with its own buffer and its own
@@ -155,10 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t calls_left = reads ? (text.size() - start + 2) * limits.size() + 4 : limits.size();
     for (size_t call = 0; calls_left-- > 0; ++call) {
         int limit = limits[call % limits.size()];
-        if (binary && limit == -2 && call < limits.size()) {
+        if (binary && limit == -2 && call < limits.size() && !part) {
             // A binary stream goes back to a position (the help reader does).
             at = start + (at - start) / 2;
-            FUZZ_CHECK(dos::fseek(s, long(at)) == 0 && dos::ftell(s) == long(at));
+            FUZZ_CHECK(dos::fseek(s, long(at)) == 0 && dos::ftell(s) == base + long(at));
             continue;
         }
         if (spans) {
@@ -207,10 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (shown != buf) FUZZ_CHECK(buf[0] == '#');  // read in place: its buffer untouched
         else if (limit > 0) FUZZ_CHECK(buf[want.chars.size()] == 0);
         else FUZZ_CHECK(buf[0] == '#');
-        if (binary) FUZZ_CHECK(dos::ftell(s) == long(at));
+        if (binary) FUZZ_CHECK(dos::ftell(s) == base + long(at));
         if (at == text.size() && want.chars.empty() && limit > 1) break;
     }
     FUZZ_CHECK(!reads || at == text.size());
+    if (part && reads && !binary) FUZZ_CHECK(dos::detail::fmet_ctrl_z(s) == (content.find('\x1a') != std::string::npos));
     FUZZ_CHECK(dos::ferror(s) == 0);
     dos::fclose(s);
     return 0;
