@@ -251,7 +251,7 @@ void prepare(Job& job) {
     job.records = shared.count(s, job.kept, true);
     detail::fdetach(s);
     fclose(s);
-    job.prepared = job.records >= 0;
+    job.prepared = job.records >= 0 || job.records == FIRST_RECORD_BINARY;
 }
 
 // The first place in [from, limit) where a line begins (the file's start,

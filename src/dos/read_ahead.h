@@ -42,11 +42,13 @@ constexpr size_t AHEAD_BUDGET = size_t(64) << 20;
 // asked for): its number of records when record processing can take its
 // result without reading it again, what it keeps of it left in kept (an
 // empty vector to fill, whose bytes the read ahead only holds and hands
-// over); else -1. Run on the workers: it may only read what does not
-// change during a run.
+// over); FIRST_RECORD_BINARY when its first record fails the binary test
+// (the walk then passes it over without reading it); else -1. Run on the
+// workers: it may only read what does not change during a run.
 // A large file is read in parts (each a stream over whole lines of it),
 // each counted alone: at_start tells the part that begins the file.
 using RecordCount = std::function<long(Stream* in, std::vector<char>& kept, bool at_start)>;
+constexpr long FIRST_RECORD_BINARY = -2;
 
 // Whether the walk takes an entry: a file it processes, a sub-directory
 // it enters (asked on the workers: it may only read what a run does not
@@ -94,8 +96,8 @@ int fparts_next(Stream* s, PartRead* part);
 void fparts_end();
 
 // The number of records of a file read ahead, when count took it (its
-// stream then holds nothing to read); -1 when not known. What count kept
-// of it, until the stream is closed.
+// stream then holds nothing to read), or FIRST_RECORD_BINARY; -1 when not
+// known. What count kept of it, until the stream is closed.
 long frecords(const Stream* s);
 std::span<const char> fkept(const Stream* s);
 

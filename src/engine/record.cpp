@@ -336,7 +336,7 @@ long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& ke
         if (++records == 1 && at_start) {
             if (record != record_buf) std::memcpy(record_buf, record, size_t(n));
             record_buf[n] = '\0';
-            if (!passes_binary_test(record_buf)) return -1;
+            if (!passes_binary_test(record_buf)) return dos::FIRST_RECORD_BINARY;
         }
         if (!reader.may_hold()) continue;
         const size_t text_len = held_text_length(run, reader, record, size_t(n));
@@ -371,8 +371,12 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out
     READ_STAMP = dos::fstamp(IN);
     // Read ahead and prepared: its records are told as they were found,
     // and nothing of it is read here.
-    if (const long records = dos::frecords(IN); records >= 0) {
+    if (const long records = dos::frecords(IN); records >= 0 || records == dos::FIRST_RECORD_BINARY) {
         if (escape_pressed()) return out.file_ended(FileEnd::STOP, PassedOver::NONE, IN);
+        if (records == dos::FIRST_RECORD_BINARY) {
+            out.records_searched(1);
+            return out.file_ended(FileEnd::PASSED_OVER, PassedOver::BINARY, IN);
+        }
         take_prepared(out, records, dos::fkept(IN));
         return out.file_ended(FileEnd::DONE, PassedOver::NONE, IN);
     }

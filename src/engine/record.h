@@ -71,11 +71,12 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out
 // Asked on the threads that read ahead, of a file read whole: its number
 // of records when record processing would only count them and, in a
 // Search, write those that hold the string to the audit trail (which kept
-// then tells, for handle_file to take as the file's result); else -1 (the
-// first record fails the binary test, a record may hold an occurrence in
-// another action, or what is kept would pass MOST_KEPT: such a file is
-// left to the walk, which streams it). It reads nothing but the stream and
-// the run's settings.
+// then tells, for handle_file to take as the file's result);
+// dos::FIRST_RECORD_BINARY when its first record fails the binary test,
+// which handle_file then tells as reading it would; else -1 (a record may
+// hold an occurrence in another action, or what is kept would pass
+// MOST_KEPT: such a file is left to the walk, which streams it). It reads
+// nothing but the stream and the run's settings.
 constexpr size_t MOST_KEPT = size_t(8) << 20;
 // A part of a large file (a stream over whole lines of it) is prepared the
 // same way: at_start tells the part that begins the file, whose first
