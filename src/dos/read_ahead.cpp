@@ -168,6 +168,7 @@ struct Shared {
     std::atomic<bool> parts_wanted{false};
     std::vector<std::thread> threads;
     unsigned workers = 0;
+    int idle_spins = 0;
     bool files_ahead = true;  // else large files in parts alone
     Wanted wanted = nullptr;
     bool subdirs = false;
@@ -197,6 +198,9 @@ off_t parts_told_to = 0;
 bool parts_lone_cr = false;
 uint32_t walked = 0;
 Job* in_use = nullptr;
+// How long a worker without work looks for more before it sleeps (a few
+// tens of microseconds), where every thread has a processor of its own.
+constexpr int IDLE_SPINS = 2000;
 // The walk tells the lister of the jobs it frees this many at a time.
 constexpr uint32_t TOLD_EVERY = 64;
 
@@ -456,10 +460,16 @@ void work() {
         if (prepare_offered_part() || read_offered_sub()) continue;
         uint32_t n = shared.claimed.load();
         if (n == shared.listed.load()) {
+            // A moment's wait before sleeping: the lister then publishes
+            // without waking anyone, which cost it half its time.
+            auto idle = [] {
+                return shared.claimed.load() == shared.listed.load() && !sub_to_read() && !shared.parts_wanted &&
+                       !shared.stopping;
+            };
+            for (int spins = 0; spins < shared.idle_spins && idle(); ++spins) cpu_relax();
+            if (!idle()) continue;
             ++shared.sleeping;
-            if (shared.claimed.load() == shared.listed.load() && !sub_to_read() && !shared.parts_wanted &&
-                !shared.stopping)
-                sleep_while(shared.work_seq, seen);
+            if (idle()) sleep_while(shared.work_seq, seen);
             --shared.sleeping;
             continue;
         }
@@ -597,6 +607,8 @@ void read_ahead_begin(unsigned workers, bool files_ahead, Wanted wanted, bool su
     if (workers == 0) return;
     shared.stopping = false;
     shared.workers = workers;
+    // The workers, the lister and the walk.
+    shared.idle_spins = usable_cores() > workers + 2 ? IDLE_SPINS : 0;
     shared.files_ahead = files_ahead;
     shared.wanted = wanted;
     shared.subdirs = subdirs;
