@@ -656,6 +656,19 @@ void read_ahead_end() {
 bool reading_ahead() { return active; }
 
 namespace {
+// The lister (started by lister, when there is one) and the workers. The
+// threads take no signal: a signal that ends the program is taken by the
+// walk's thread, which holds them back during a copy-back.
+template <class Lister>
+void start_threads(Lister lister) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    lister();
+    for (unsigned i = 0; i < shared.workers; ++i) shared.threads.emplace_back(work);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // The walk is done with its file in parts: those in hand are given up.
 void end_parts() {
     walk_split->cancel = true;
@@ -674,6 +687,9 @@ bool fparts_begin(Stream* s) {
     if (fstat(detail::stream_fd(s), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < SPLIT_FROM) return false;
     detail::HostFd fd(fcntl(detail::stream_fd(s), F_DUPFD_CLOEXEC, 0));
     if (!fd.ok()) return false;
+    // A process of one thread spares every lock of the C library: the
+    // workers that only read large files start with the first.
+    if (shared.threads.empty()) start_threads([] {});
     auto split = std::make_shared<Split>(fd.release(), st.st_size);
     split->mode = detail::stream_mode(s);
     split->st = st;
@@ -734,7 +750,8 @@ void fparts_end() {
 }
 
 void read_ahead_level(const ffblk* parent, const ffblk* blk) {
-    if (!active || !blk->ff_search) return;
+    // Without files read ahead the workers start with the first large file.
+    if (!active || !blk->ff_search || !shared.files_ahead) return;
     const Search* up = parent ? parent->ff_search.get() : nullptr;
     size_t depth = 0;
     if (up) {
@@ -745,16 +762,6 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     levels.resize(depth);
     levels.push_back(blk->ff_search.get());
     if (up || !shared.threads.empty()) return;
-    // The threads take no signal: a signal that ends the program is taken
-    // by the walk's thread, which holds them back during a copy-back.
-    sigset_t all, before;
-    sigfillset(&all);
-    if (!shared.files_ahead) {
-        pthread_sigmask(SIG_SETMASK, &all, &before);
-        for (unsigned i = 0; i < shared.workers; ++i) shared.threads.emplace_back(work);
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        return;
-    }
     // The directory the walk starts in: the lister takes its entries from
     // the walk's own table here, before the walk can change it.
     const Search& s = *blk->ff_search;
@@ -764,10 +771,7 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     root->table = s.table;
     root->fs_type = s.fs_type;
     Listing listing = listing_of(root);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    shared.threads.emplace_back(list, std::move(root), std::move(listing));
-    for (unsigned i = 0; i < shared.workers; ++i) shared.threads.emplace_back(work);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    start_threads([&] { shared.threads.emplace_back(list, std::move(root), std::move(listing)); });
 }
 
 unsigned usable_cores() {
@@ -780,7 +784,7 @@ unsigned usable_cores() {
 namespace detail {
 
 std::shared_ptr<Table> listed_ahead(int fd, uint64_t dev, uint64_t ino) {
-    if (!active) return nullptr;
+    if (!active || !shared.files_ahead) return nullptr;
     std::shared_ptr<Table> table;
     {
         std::unique_lock<std::mutex> hold(shared.listed_lock, std::try_to_lock);
@@ -799,7 +803,7 @@ std::shared_ptr<Table> listed_ahead(int fd, uint64_t dev, uint64_t ino) {
 }
 
 Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named) {
-    if (!active || mode.write) return nullptr;
+    if (!active || mode.write || !shared.files_ahead) return nullptr;
     free_in_use();
     const Search* s = blk->ff_search.get();
     if (!s || s->current < 0) return nullptr;
