@@ -25,11 +25,14 @@ const char* set_and_not_empty(const char* name) {
 }
 }  // namespace
 
+// The options file's place in the user's configuration folder.
+constexpr const char* IN_CONFIG_FOLDER = "dalk/options";
+
 OptionsFile options_file() {
     if (const char* named = std::getenv("DALK_CONFIG")) return {named, *named != '\0'};
     const char* config = set_and_not_empty("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return {std::string(config) + "/dalk/options"};
-    if (const char* home = set_and_not_empty("HOME")) return {std::string(home) + "/.config/dalk/options"};
+    if (config && config[0] == '/') return {std::string(config) + '/' + IN_CONFIG_FOLDER};
+    if (const char* home = set_and_not_empty("HOME")) return {std::string(home) + "/.config/" + IN_CONFIG_FOLDER};
     return {};
 }
 
