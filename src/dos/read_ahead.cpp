@@ -39,6 +39,15 @@ namespace {
 // by exchange, so the walk never waits for a worker that a busy machine
 // has put aside for milliseconds.
 //
+// Each worker opens and closes its files in a descriptor table of its own
+// (a copy of the process's, emptied), when the kernel lets it: opening and
+// closing take the table's lock, and eight threads sharing one spent up
+// to half their time waiting for it. The directories and large files the
+// lister and the walk open stay in the process's table; a worker takes a
+// copy of the one it needs into its own (pidfd_getfd), and hands back to
+// the lister the descriptors of the process's table whose last user it
+// was (it cannot close them in a table it does not use).
+//
 // A job is known by its place in the tree: the positions, in their
 // directories' tables, of the directories above it and of itself. The walk
 // knows its own place the same way (the current entries of its searches),
@@ -51,8 +60,6 @@ constexpr size_t MAX_DEPTH = 64;
 constexpr size_t RING = 1024;
 // Directories held open for jobs and for the lister's descent.
 constexpr size_t MAX_OPEN_DIRS = 256;
-// Sub-directories read by workers that the lister has not reached.
-constexpr size_t SUBS_READ_AHEAD = 64;
 // Directories listed that the walk has not entered (yet).
 constexpr size_t MAX_LISTED = 512;
 // The memory a job's result keeps between jobs.
@@ -73,16 +80,27 @@ constexpr size_t PARTS_HELD = size_t(4) << 20;
 // begins or ends, leave the rest of the file to the walk.
 constexpr off_t LINE_LOOKED = off_t(64) << 10;
 
-// A directory open for the lister and the workers.
-struct Prelisted;
+// A descriptor of the process's table, closed from any thread.
+class SharedFd {
+public:
+    explicit SharedFd(int fd = -1) : fd_(fd) {}
+    ~SharedFd();
+    SharedFd(const SharedFd&) = delete;
+    SharedFd& operator=(const SharedFd&) = delete;
+    int get() const { return fd_; }
 
+private:
+    int fd_;
+};
+
+// A directory open for the lister and the workers.
 struct DirRef {
-    int fd = -1;
+    SharedFd fd;
     std::shared_ptr<detail::Table> table;  // keeps the entries' names
     unsigned long fs_type = 0;
     uint32_t depth = 0;  // of its entries' places
     uint32_t place[MAX_DEPTH];
-    DirRef();
+    explicit DirRef(int fd);
     ~DirRef();
 };
 
@@ -122,7 +140,7 @@ struct Part {
 
 struct Split {
     explicit Split(int fd, off_t size) : fd(fd), size(size) {}
-    detail::HostFd fd;
+    SharedFd fd;
     const off_t size;
     detail::Mode mode;
     struct stat st {};
@@ -156,11 +174,12 @@ struct Shared {
     // to take rather than read again.
     std::mutex listed_lock;
     std::deque<std::pair<std::pair<dev_t, ino_t>, std::shared_ptr<detail::Table>>> listed_dirs;
-    // Sub-directories offered to the workers, the lister's next first, and
-    // those read and not yet reached by the lister.
-    std::mutex sub_lock;
-    std::deque<std::shared_ptr<Prelisted>> subs;
-    std::atomic<size_t> subs_waiting{0}, subs_read{0};
+    // The process's own pidfd (-1: the workers share the process's table),
+    // and the descriptors of that table that workers gave up.
+    int process = -1;
+    bool own_tables = false;
+    std::mutex given_up_lock;
+    std::vector<int> given_up;
     // The large file the walk reads in parts, and whether a part of it may
     // be claimed (false may be stale: the walk then prepares the part).
     std::mutex split_lock;
@@ -177,11 +196,88 @@ struct Shared {
 };
 Shared& shared = *new Shared;
 
-DirRef::DirRef() { ++shared.open_dirs; }
-DirRef::~DirRef() {
-    if (fd >= 0) close(fd);
-    --shared.open_dirs;
+// Whether this thread has a descriptor table of its own (a worker's).
+thread_local bool own_table = false;
+
+SharedFd::~SharedFd() {
+    if (fd_ < 0) return;
+    if (!own_table) {
+        close(fd_);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(shared.given_up_lock);
+    shared.given_up.push_back(fd_);
 }
+
+// The lister (or the walk, once the threads have ended) closes the
+// descriptors that workers gave up.
+void close_given_up() {
+    std::vector<int> fds;
+    {
+        std::lock_guard<std::mutex> hold(shared.given_up_lock);
+        fds.swap(shared.given_up);
+    }
+    for (int fd : fds) close(fd);
+}
+
+DirRef::DirRef(int fd) : fd(fd) { ++shared.open_dirs; }
+DirRef::~DirRef() { --shared.open_dirs; }
+
+int pidfd_open(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
+// A copy, in this thread's table, of a descriptor of the process's.
+int copy_of(int fd) { return int(syscall(SYS_pidfd_getfd, shared.process, fd, 0)); }
+
+// Whether the workers can have tables of their own: the process's pidfd,
+// opened once for the process's life, and a copy taken through it. Not
+// under ThreadSanitizer, which takes a descriptor's number for one
+// descriptor in the whole process.
+bool tables_of_their_own() {
+#if defined(__SANITIZE_THREAD__)
+    return false;
+#endif
+    if (shared.process < 0) shared.process = pidfd_open(getpid());
+    if (shared.process < 0) return false;
+    const int copy = copy_of(shared.process);
+    if (copy < 0) return false;
+    close(copy);
+    return true;
+}
+
+// A worker's thread leaves the process's table for a copy of it emptied
+// of all but the process's pidfd (the copy would hold the files the walk
+// writes open, and the terminal); where the kernel refuses, it stays.
+void take_own_table() {
+    const unsigned keep = unsigned(shared.process);
+    if (shared.process < 0 || close_range(keep + 1, ~0U, CLOSE_RANGE_UNSHARE) != 0) return;
+    if (keep > 0) close_range(0, keep - 1, 0);
+    own_table = true;
+}
+
+// The descriptor, in this thread's table, of a directory of the process's
+// table: the last one asked for is kept (a worker's jobs follow each other
+// in a directory), until the worker sleeps.
+class DirHere {
+public:
+    int fd_of(const std::shared_ptr<DirRef>& dir) {
+        if (!own_table) return dir->fd.get();
+        if (dir != dir_) {
+            release();
+            fd_ = copy_of(dir->fd.get());
+            if (fd_ >= 0) dir_ = dir;
+        }
+        return fd_;
+    }
+    void release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        dir_.reset();
+    }
+
+private:
+    std::shared_ptr<DirRef> dir_;
+    int fd_ = -1;
+};
+thread_local DirHere dir_here;
 
 // The walk's thread alone: whether files are read ahead, the searches of
 // its levels from the top, the number of the next job it has not gone
@@ -244,7 +340,7 @@ void prepare(Job& job) {
     if (shared.stopping) return;  // an end that cancelled before the job was claimed
     if (job.kept.capacity() > KEPT_RETAINED) std::vector<char>().swap(job.kept);
     job.kept.clear();
-    detail::HostFd fd(detail::open_at(job.dir->fd, job.real, O_RDONLY | O_NONBLOCK));
+    detail::HostFd fd(detail::open_at(dir_here.fd_of(job.dir), job.real, O_RDONLY | O_NONBLOCK));
     if (!fd.ok()) return;
     if (fstat(fd.get(), &job.st) != 0 || !S_ISREG(job.st.st_mode)) return;
     detail::Mode mode;
@@ -287,16 +383,18 @@ bool prepare_part(Split& split, bool by_walk) {
         }
     while (!split.claimed.compare_exchange_weak(k, k + 1));
     Part& part = split.parts[k];
+    const detail::HostFd copy(own_table ? copy_of(split.fd.get()) : -1);
+    const int fd = own_table ? copy.get() : split.fd.get();
     const off_t from = off_t(k) * split.part_size, next = std::min(split.size, from + split.part_size);
-    const off_t begin = line_start(split.fd.get(), from, next);
-    const off_t end = begin < 0 || begin == next ? begin : line_start(split.fd.get(), next, split.size);
+    const off_t begin = line_start(fd, from, next);
+    const off_t end = begin < 0 || begin == next ? begin : line_start(fd, next, split.size);
     part.lines_end = end;
     if (begin < 0 || end < 0) {
         part.records = -1;
     } else if (begin == next) {
         part.records = 0;  // no line begins in its bytes
     } else {
-        Stream* s = detail::make_part_stream(split.fd.get(), split.mode, split.st, begin, end);
+        Stream* s = detail::make_part_stream(fd, split.mode, split.st, begin, end);
         detail::fcancel_when(s, &split.cancel);
         part.records = shared.count(s, part.kept, begin == 0);
         part.met_ctrl_z = detail::fmet_ctrl_z(s);
@@ -332,25 +430,6 @@ struct Kept {
     bool is_dir;
 };
 
-// A directory's entries to take, and its sub-directories' readings ahead
-// in their order.
-struct Prelisted;
-struct Listing {
-    std::vector<Kept> entries;
-    std::vector<std::shared_ptr<Prelisted>> subs;
-};
-
-// A sub-directory that a worker may read before the lister reaches it:
-// the lister reads it itself when no worker has begun it, else waits for
-// the worker.
-struct Prelisted {
-    std::atomic<uint32_t> state{LISTED};
-    std::shared_ptr<DirRef> parent;  // until it is read
-    Kept entry;
-    std::shared_ptr<DirRef> dir;  // as read (null when it could not be)
-    Listing listing;
-};
-
 std::vector<Kept> entries_taken(const detail::Table& table, unsigned long fs_type) {
     std::vector<Kept> kept;
     if (detail::is_pseudo(fs_type)) return kept;
@@ -369,105 +448,39 @@ std::vector<Kept> entries_taken(const detail::Table& table, unsigned long fs_typ
     return kept;
 }
 
-// A directory's listing: its entries, and its sub-directories offered for
-// the workers to read, the first first (the lister's next).
-Listing listing_of(const std::shared_ptr<DirRef>& dir) {
-    Listing l{entries_taken(*dir->table, dir->fs_type), {}};
-    if (!shared.subdirs) return l;
-    for (const Kept& e : l.entries) {
-        if (!e.is_dir) continue;
-        l.subs.push_back(std::make_shared<Prelisted>());
-        l.subs.back()->parent = dir;
-        l.subs.back()->entry = e;
-    }
-    if (l.subs.empty()) return l;
-    {
-        std::lock_guard<std::mutex> hold(shared.sub_lock);
-        shared.subs.insert(shared.subs.begin(), l.subs.begin(), l.subs.end());
-        shared.subs_waiting = shared.subs.size();
-    }
-    new_work();
-    return l;
-}
-
 // A sub-directory read; null when it cannot be read.
 std::shared_ptr<DirRef> open_sub(const DirRef& parent, const Kept& e) {
     if (parent.depth + 1 >= MAX_DEPTH) return nullptr;
-    detail::HostFd fd(detail::open_at(parent.fd, e.real, O_RDONLY | O_DIRECTORY));
+    detail::HostFd fd(detail::open_at(parent.fd.get(), e.real, O_RDONLY | O_DIRECTORY));
     if (!fd.ok()) return nullptr;
     std::shared_ptr<detail::Table> table = detail::read_dir(fd.get(), false);
     if (!table) return nullptr;
-    auto dir = std::make_shared<DirRef>();
-    dir->fs_type = table->dev == parent.table->dev ? parent.fs_type : detail::fs_type(fd.get());
+    auto dir = std::make_shared<DirRef>(fd.release());
+    dir->fs_type = table->dev == parent.table->dev ? parent.fs_type : detail::fs_type(dir->fd.get());
     dir->table = std::move(table);
-    dir->fd = fd.release();
     dir->depth = parent.depth + 1;
     std::copy(parent.place, parent.place + parent.depth, dir->place);
     dir->place[parent.depth] = e.index;
     return dir;
 }
 
-// A sub-directory read with its entries, and the sub-directories under it
-// offered in turn.
-void read_sub(Prelisted& sub) {
-    sub.dir = open_sub(*sub.parent, sub.entry);
-    sub.parent.reset();
-    if (!sub.dir) return;
-    sub.listing = listing_of(sub.dir);
-}
-
-// Whether a sub-directory waits for a worker to read it, and not enough
-// read ones wait for the lister already.
-bool sub_to_read() { return shared.subs_waiting != 0 && shared.subs_read < SUBS_READ_AHEAD; }
-
-// A worker reads the next sub-directory offered, if one is to be read:
-// whether it did.
-bool read_offered_sub() {
-    if (!sub_to_read()) return false;
-    std::shared_ptr<Prelisted> sub;
-    {
-        std::lock_guard<std::mutex> hold(shared.sub_lock);
-        while (!shared.subs.empty() && !sub) {
-            sub = std::move(shared.subs.front());
-            shared.subs.pop_front();
-            uint32_t listed = LISTED;
-            if (!sub->state.compare_exchange_strong(listed, BUSY)) sub.reset();  // the lister's
-        }
-        shared.subs_waiting = shared.subs.size();
-    }
-    if (!sub) return false;
-    ++shared.subs_read;
-    read_sub(*sub);
-    sub->state = READY;
-    return true;
-}
-
-// The lister at a sub-directory: as a worker read it, or read now.
-void take_sub(Prelisted& sub) {
-    uint32_t listed = LISTED;
-    if (sub.state.compare_exchange_strong(listed, TAKEN)) return read_sub(sub);
-    for (unsigned spins = 0; sub.state == BUSY; ++spins)
-        if (spins < 1000) cpu_relax();
-        else sched_yield();
-    // A worker kept from reading further sub-directories may go on.
-    if (shared.subs_read-- == SUBS_READ_AHEAD) new_work();
-}
-
 void work() {
+    if (shared.own_tables) take_own_table();
     for (;;) {
         const uint32_t seen = shared.work_seq.load();
         if (shared.stopping) return;
-        if (prepare_offered_part() || read_offered_sub()) continue;
+        if (prepare_offered_part()) continue;
         uint32_t n = shared.claimed.load();
         if (n == shared.listed.load()) {
             // A moment's wait before sleeping: the lister then publishes
             // without waking anyone, which cost it half its time.
             auto idle = [] {
-                return shared.claimed.load() == shared.listed.load() && !sub_to_read() && !shared.parts_wanted &&
-                       !shared.stopping;
+                return shared.claimed.load() == shared.listed.load() && !shared.parts_wanted && !shared.stopping;
             };
             for (int spins = 0; spins < shared.idle_spins && idle(); ++spins) cpu_relax();
             if (!idle()) continue;
+            dir_here.release();
+            tell_lister();  // it may wait for a directory to be closed
             ++shared.sleeping;
             if (idle()) sleep_while(shared.work_seq, seen);
             --shared.sleeping;
@@ -526,14 +539,14 @@ void offer(const DirRef& dir) {
 // given, as the walk's own table holds them), depth first in the walk's
 // order. Jobs are published a few at a time, and the workers woken only
 // when some sleep.
-void list(std::shared_ptr<DirRef> root, Listing root_listing) {
+void list(std::shared_ptr<DirRef> root, std::vector<Kept> root_entries) {
     struct Level {
         std::shared_ptr<DirRef> dir;
-        Listing listing;
-        size_t next = 0, next_sub = 0;
+        std::vector<Kept> entries;
+        size_t next = 0;
     };
     std::vector<Level> stack;
-    stack.push_back({std::move(root), std::move(root_listing)});
+    stack.push_back({std::move(root), std::move(root_entries)});
     uint32_t seq = shared.listed.load();
     auto publish = [&] {
         if (seq == shared.listed.load(std::memory_order_relaxed)) return;
@@ -542,19 +555,19 @@ void list(std::shared_ptr<DirRef> root, Listing root_listing) {
     };
     while (!stack.empty() && !shared.stopping) {
         Level& top = stack.back();
-        if (top.next == top.listing.entries.size()) {
+        if (top.next == top.entries.size()) {
             stack.pop_back();
             continue;
         }
-        const Kept& e = top.listing.entries[top.next++];
+        const Kept& e = top.entries[top.next++];
         if (e.is_dir) {
             publish();
             if (!lister_wait([] { return shared.open_dirs < MAX_OPEN_DIRS; })) break;
-            const std::shared_ptr<Prelisted> sub = std::move(top.listing.subs[top.next_sub++]);
-            take_sub(*sub);
-            if (sub->dir) {
-                offer(*sub->dir);
-                stack.push_back({std::move(sub->dir), std::move(sub->listing)});
+            close_given_up();
+            if (std::shared_ptr<DirRef> sub = open_sub(*top.dir, e)) {
+                offer(*sub);
+                std::vector<Kept> entries = entries_taken(*sub->table, sub->fs_type);
+                stack.push_back({std::move(sub), std::move(entries)});
             }
             continue;
         }
@@ -609,6 +622,7 @@ void read_ahead_begin(unsigned workers, bool files_ahead, Wanted wanted, bool su
     shared.workers = workers;
     // The workers, the lister and the walk.
     shared.idle_spins = usable_cores() > workers + 2 ? IDLE_SPINS : 0;
+    shared.own_tables = tables_of_their_own();
     shared.files_ahead = files_ahead;
     shared.wanted = wanted;
     shared.subdirs = subdirs;
@@ -632,6 +646,7 @@ void read_ahead_end() {
     wake_all(shared.progress);
     for (std::thread& t : shared.threads) t.join();
     shared.threads.clear();
+    close_given_up();
     in_use = nullptr;
     for (Job& job : shared.ring) {
         job.dir.reset();
@@ -639,8 +654,6 @@ void read_ahead_end() {
         std::vector<char>().swap(job.kept);
     }
     shared.listed_dirs.clear();
-    shared.subs.clear();
-    shared.subs_waiting = shared.subs_read = 0;
     shared.split.reset();
     walk_split.reset();
     std::vector<char>().swap(last_kept);
@@ -765,13 +778,12 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     // The directory the walk starts in: the lister takes its entries from
     // the walk's own table here, before the walk can change it.
     const Search& s = *blk->ff_search;
-    auto root = std::make_shared<DirRef>();
-    root->fd = fcntl(s.dirfd, F_DUPFD_CLOEXEC, 0);
-    if (root->fd < 0) return;
+    auto root = std::make_shared<DirRef>(fcntl(s.dirfd, F_DUPFD_CLOEXEC, 0));
+    if (root->fd.get() < 0) return;
     root->table = s.table;
     root->fs_type = s.fs_type;
-    Listing listing = listing_of(root);
-    start_threads([&] { shared.threads.emplace_back(list, std::move(root), std::move(listing)); });
+    std::vector<Kept> entries = entries_taken(*root->table, root->fs_type);
+    start_threads([&] { shared.threads.emplace_back(list, std::move(root), std::move(entries)); });
 }
 
 unsigned usable_cores() {

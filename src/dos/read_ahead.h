@@ -1,12 +1,12 @@
 // Files prepared ahead of the walk on other threads. While one thread (the
 // walk's) processes the files in their order, a lister thread goes through
 // the tree in the same order and numbers the files the walk will take;
-// worker threads read the sub-directories ahead of the lister and open,
-// read and hand to record processing (RecordCount) each file numbered:
+// worker threads, each with a descriptor table of its own, open, read and
+// hand to record processing (RecordCount) each file numbered:
 // when the walk opens one with fopen_found, its result is there already,
 // and the opening costs the walk nothing more.
 //
-// Nothing a worker does is visible: it only lists, opens and reads. The
+// Nothing a worker does is visible: it only opens and reads. The
 // walk's thread still checks, as fopen_found always does, that the file
 // read is the very file found (device and inode) and, for a file to be
 // rewritten, that the entry still bears its DOS name; a file that fails

@@ -129,9 +129,9 @@ void read_ahead(int found) {
     if (found == 0) dos::read_ahead_level(BLK > 0 ? &FFBLK[BLK - 1] : nullptr, &FFBLK[BLK]);
 }
 
-// By default a run takes the processors it may use up to this many: beyond
-// it the workers mostly wait for each other in the kernel (the opening and
-// closing of files take one lock of the process's descriptor table).
+// By default a run takes the processors it may use up to this many: more
+// threads were faster only in a directory of 100,000 files, and slower in
+// the other trees measured.
 constexpr unsigned DEFAULT_JOBS_LIMIT = 8;
 // With fewer processors than this a run reads its files ahead only when
 // asked (--jobs): the lister and the workers then take the processors from

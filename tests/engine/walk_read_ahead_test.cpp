@@ -3,7 +3,8 @@
 // in the middle and at the end, binary files, lines longer than a record,
 // files of several of the stream's buffers and beyond what is read ahead,
 // empty and read-only files, several levels of directories. Every run
-// must give the same messages, exit, counts, audit trail and files.
+// must give the same messages, exit, counts, audit trail and files, and
+// leave no descriptor open.
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -23,6 +24,9 @@ struct Outcome {
     int64_t files = 0, searched = 0, changed = 0, files_changed = 0;
     std::string log;
     std::map<std::string, std::pair<std::string, unsigned>> tree;  // content and mode bits
+    // Descriptors still open on the tree: those of the walk's levels where
+    // the run ended, never one that a thread opened.
+    size_t left_open = 0;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -74,6 +78,16 @@ std::map<std::string, std::pair<std::string, unsigned>> snapshot(const fs::path&
     return files;
 }
 
+// The descriptors this process holds open on the tree at top.
+size_t open_in(const fs::path& top) {
+    const std::string prefix = fs::absolute(top).string();
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+        if (fs::read_symlink(e.path(), ec).string().rfind(prefix, 0) == 0) ++n;
+    return n;
+}
+
 class ReadAhead : public EngineTest, public ::testing::WithParamInterface<int> {
 protected:
     ReadAhead() {
@@ -90,6 +104,7 @@ protected:
         JOBS = int16_t(jobs);
         Outcome o;
         o.code = run_to_exit();
+        o.left_open = open_in("T");
         o.messages = messages();
         o.files = CNT_FND;
         o.searched = TOT_PRO;
@@ -122,6 +137,7 @@ TEST_P(ReadAhead, GivesWhatTheWalksThreadAloneGives) {
             EXPECT_EQ(threaded.files_changed, alone.files_changed);
             EXPECT_TRUE(threaded.log == alone.log) << threaded.log.size() << " bytes against " << alone.log.size();
             EXPECT_TRUE(threaded.tree == alone.tree);
+            EXPECT_EQ(threaded.left_open, alone.left_open);
         }
     }
 }
@@ -232,6 +248,7 @@ TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
             EXPECT_EQ(o->changed, alone.changed);
             EXPECT_TRUE(o->log == alone.log) << o->log.size() << " bytes against " << alone.log.size();
             EXPECT_TRUE(o->tree == alone.tree);
+            EXPECT_EQ(o->left_open, alone.left_open);
         }
     }
 }
