@@ -104,7 +104,9 @@ struct DirRef {
     ~DirRef();
 };
 
-enum State : uint32_t { FREE, LISTED, BUSY, READY, TAKEN };
+// WALKS: left by a lister that shares the files with the walk to the walk,
+// which frees it.
+enum State : uint32_t { FREE, LISTED, BUSY, READY, TAKEN, WALKS };
 
 // A job: a file to prepare, and what its preparing gave.
 struct Job {
@@ -188,7 +190,10 @@ struct Shared {
     std::vector<std::thread> threads;
     unsigned workers = 0;
     int idle_spins = 0;
-    bool files_ahead = true;  // else large files in parts alone
+    // On few processors the lister prepares every other file itself and the
+    // workers, started with the first large file, only read parts.
+    bool lister_shares = false;
+    bool workers_started = false;
     Wanted wanted = nullptr;
     bool subdirs = false;
     RecordCount count;
@@ -464,6 +469,33 @@ std::shared_ptr<DirRef> open_sub(const DirRef& parent, const Kept& e) {
     return dir;
 }
 
+// Prepares job n, claimed: the result is READY unless the walk has gone
+// on without it meanwhile.
+void prepare_claimed(uint32_t n) {
+    Job& job = shared.ring[n % RING];
+    // Before the claim, so that a walk going on without the job once it
+    // is claimed cancels it for good.
+    job.cancel = false;
+    uint32_t listed_state = LISTED;
+    if (job.state.compare_exchange_strong(listed_state, BUSY)) {
+        prepare(job);
+        job.dir.reset();
+        const size_t held = job.prepared ? job.kept.capacity() : 0;
+        shared.bytes += held;
+        uint32_t busy = BUSY;
+        if (!job.state.compare_exchange_strong(busy, READY)) {  // the walk went on without it
+            shared.bytes -= held;
+            job.state = FREE;
+        }
+    } else {  // taken by the walk before it was begun
+        job.dir.reset();
+        job.state = FREE;
+    }
+}
+
+// Whether no job is there for the workers to claim.
+bool no_jobs() { return shared.lister_shares || shared.claimed.load() == shared.listed.load(); }
+
 void work() {
     if (shared.own_tables) take_own_table();
     for (;;) {
@@ -471,12 +503,10 @@ void work() {
         if (shared.stopping) return;
         if (prepare_offered_part()) continue;
         uint32_t n = shared.claimed.load();
-        if (n == shared.listed.load()) {
+        if (no_jobs()) {
             // A moment's wait before sleeping: the lister then publishes
             // without waking anyone, which cost it half its time.
-            auto idle = [] {
-                return shared.claimed.load() == shared.listed.load() && !shared.parts_wanted && !shared.stopping;
-            };
+            auto idle = [] { return no_jobs() && !shared.parts_wanted && !shared.stopping; };
             for (int spins = 0; spins < shared.idle_spins && idle(); ++spins) cpu_relax();
             if (!idle()) continue;
             dir_here.release();
@@ -487,25 +517,7 @@ void work() {
             continue;
         }
         if (!shared.claimed.compare_exchange_weak(n, n + 1)) continue;
-        Job& job = shared.ring[n % RING];
-        // Before the claim, so that a walk going on without the job once it
-        // is claimed cancels it for good.
-        job.cancel = false;
-        uint32_t listed_state = LISTED;
-        if (job.state.compare_exchange_strong(listed_state, BUSY)) {
-            prepare(job);
-            job.dir.reset();
-            const size_t held = job.prepared ? job.kept.capacity() : 0;
-            shared.bytes += held;
-            uint32_t busy = BUSY;
-            if (!job.state.compare_exchange_strong(busy, READY)) {  // the walk went on without it
-                shared.bytes -= held;
-                job.state = FREE;
-            }
-        } else {  // taken by the walk before it was begun
-            job.dir.reset();
-            job.state = FREE;
-        }
+        prepare_claimed(n);
         tell_lister();
     }
 }
@@ -548,10 +560,29 @@ void list(std::shared_ptr<DirRef> root, std::vector<Kept> root_entries) {
     std::vector<Level> stack;
     stack.push_back({std::move(root), std::move(root_entries)});
     uint32_t seq = shared.listed.load();
+    // Sharing the files with the walk, the lister prepares every other job
+    // it has published and leaves the one after it to the walk (one taken
+    // by the walk meanwhile it frees): the walk and the lister then read
+    // about as many files each, rather than the walk waiting for all.
+    auto share = [&](bool to_end) {
+        for (uint32_t n = shared.claimed.load(); n != seq && (to_end || n + 1 != seq); n = shared.claimed.load()) {
+            const bool pair = n + 1 != seq;
+            shared.claimed.store(pair ? n + 2 : n + 1);
+            prepare_claimed(n);
+            if (!pair) continue;
+            Job& left = shared.ring[(n + 1) % RING];
+            uint32_t listed_state = LISTED;
+            if (!left.state.compare_exchange_strong(listed_state, WALKS)) {  // taken already
+                left.dir.reset();
+                left.state = FREE;
+            }
+        }
+    };
     auto publish = [&] {
         if (seq == shared.listed.load(std::memory_order_relaxed)) return;
         shared.listed.store(seq);
-        new_work();
+        if (shared.lister_shares) share(false);
+        else new_work();
     };
     while (!stack.empty() && !shared.stopping) {
         Level& top = stack.back();
@@ -585,6 +616,7 @@ void list(std::shared_ptr<DirRef> root, std::vector<Kept> root_entries) {
         if (++seq % 8 == 0) publish();
     }
     publish();
+    if (shared.lister_shares && !shared.stopping) share(true);
 }
 
 // How a job's place compares with the walk's: below 0 when the walk has
@@ -608,13 +640,17 @@ void free_in_use() {
 Job* take(Job& job) {
     const uint32_t was = job.state.exchange(TAKEN);
     if (was == BUSY) job.cancel = true;  // a large file the walk reads itself
+    if (was == WALKS) {
+        job.dir.reset();
+        job.state = FREE;
+    }
     if (++walked % TOLD_EVERY == 0) tell_lister();
-    return was == READY ? &job : nullptr;  // else the worker frees it
+    return was == READY ? &job : nullptr;  // else the worker (or the lister) frees it
 }
 
 }  // namespace
 
-void read_ahead_begin(unsigned workers, bool files_ahead, Wanted wanted, bool subdirs, RecordCount count,
+void read_ahead_begin(unsigned workers, bool lister_shares, Wanted wanted, bool subdirs, RecordCount count,
                       bool binary) {
     read_ahead_end();
     if (workers == 0) return;
@@ -623,7 +659,7 @@ void read_ahead_begin(unsigned workers, bool files_ahead, Wanted wanted, bool su
     // The workers, the lister and the walk.
     shared.idle_spins = usable_cores() > workers + 2 ? IDLE_SPINS : 0;
     shared.own_tables = tables_of_their_own();
-    shared.files_ahead = files_ahead;
+    shared.lister_shares = lister_shares;
     shared.wanted = wanted;
     shared.subdirs = subdirs;
     shared.count = std::move(count);
@@ -646,6 +682,7 @@ void read_ahead_end() {
     wake_all(shared.progress);
     for (std::thread& t : shared.threads) t.join();
     shared.threads.clear();
+    shared.workers_started = false;
     close_given_up();
     in_use = nullptr;
     for (Job& job : shared.ring) {
@@ -672,14 +709,18 @@ namespace {
 // The lister (started by lister, when there is one) and the workers. The
 // threads take no signal: a signal that ends the program is taken by the
 // walk's thread, which holds them back during a copy-back.
-template <class Lister>
-void start_threads(Lister lister) {
+template <class... Args>
+void start_thread(Args&&... args) {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    lister();
-    for (unsigned i = 0; i < shared.workers; ++i) shared.threads.emplace_back(work);
+    shared.threads.emplace_back(std::forward<Args>(args)...);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void start_workers() {
+    shared.workers_started = true;
+    for (unsigned i = 0; i < shared.workers; ++i) start_thread(work);
 }
 
 // The walk is done with its file in parts: those in hand are given up.
@@ -700,9 +741,9 @@ bool fparts_begin(Stream* s) {
     if (fstat(detail::stream_fd(s), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < SPLIT_FROM) return false;
     detail::HostFd fd(fcntl(detail::stream_fd(s), F_DUPFD_CLOEXEC, 0));
     if (!fd.ok()) return false;
-    // A process of one thread spares every lock of the C library: the
-    // workers that only read large files start with the first.
-    if (shared.threads.empty()) start_threads([] {});
+    // Workers that only read large files start with the first: a process
+    // of fewer threads locks less in the C library.
+    if (!shared.workers_started) start_workers();
     auto split = std::make_shared<Split>(fd.release(), st.st_size);
     split->mode = detail::stream_mode(s);
     split->st = st;
@@ -763,8 +804,7 @@ void fparts_end() {
 }
 
 void read_ahead_level(const ffblk* parent, const ffblk* blk) {
-    // Without files read ahead the workers start with the first large file.
-    if (!active || !blk->ff_search || !shared.files_ahead) return;
+    if (!active || !blk->ff_search) return;
     const Search* up = parent ? parent->ff_search.get() : nullptr;
     size_t depth = 0;
     if (up) {
@@ -783,7 +823,8 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     root->table = s.table;
     root->fs_type = s.fs_type;
     std::vector<Kept> entries = entries_taken(*root->table, root->fs_type);
-    start_threads([&] { shared.threads.emplace_back(list, std::move(root), std::move(entries)); });
+    start_thread(list, std::move(root), std::move(entries));
+    if (!shared.lister_shares) start_workers();
 }
 
 unsigned usable_cores() {
@@ -796,7 +837,7 @@ unsigned usable_cores() {
 namespace detail {
 
 std::shared_ptr<Table> listed_ahead(int fd, uint64_t dev, uint64_t ino) {
-    if (!active || !shared.files_ahead) return nullptr;
+    if (!active) return nullptr;
     std::shared_ptr<Table> table;
     {
         std::unique_lock<std::mutex> hold(shared.listed_lock, std::try_to_lock);
@@ -815,7 +856,7 @@ std::shared_ptr<Table> listed_ahead(int fd, uint64_t dev, uint64_t ino) {
 }
 
 Stream* take_read_ahead(ffblk* blk, const Mode& mode, bool still_named) {
-    if (!active || mode.write || !shared.files_ahead) return nullptr;
+    if (!active || mode.write) return nullptr;
     free_in_use();
     const Search* s = blk->ff_search.get();
     if (!s || s->current < 0) return nullptr;

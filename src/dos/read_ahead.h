@@ -60,9 +60,11 @@ using Wanted = bool (*)(const char* dos_name, const char* real_name, bool direct
 // which drops every file not taken and ends them. wanted tells which
 // entries the walk takes; subdirs whether it enters sub-directories;
 // count is asked of every file read whole, in binary mode when binary.
-// Without files_ahead only large files are read, in parts (fparts_begin),
-// and no lister is started.
-void read_ahead_begin(unsigned workers, bool files_ahead, Wanted wanted, bool subdirs, RecordCount count,
+// With lister_shares (for few processors) the lister prepares every other
+// file itself and leaves the rest to the walk, and the workers, started
+// with the first large file, only read large files in parts
+// (fparts_begin).
+void read_ahead_begin(unsigned workers, bool lister_shares, Wanted wanted, bool subdirs, RecordCount count,
                       bool binary);
 void read_ahead_end();
 // Whether files are being read ahead.

@@ -133,12 +133,13 @@ void read_ahead(int found) {
 // threads were faster only in a directory of 100,000 files, and slower in
 // the other trees measured.
 constexpr unsigned DEFAULT_JOBS_LIMIT = 8;
-// With fewer processors than this a run reads its files ahead only when
-// asked (--jobs): the lister and the workers then take the processors from
-// the walk (on two, a Search of a copy of /usr/include and /usr/share/doc
-// took 0.147 s with threads against 0.103 s without; on three the same;
-// on four 0.076 s against 0.093 s). Its other processors still read the
-// large files, in parts, with the walk.
+// With fewer processors than this (unless --jobs asks for threads), the
+// lister shares the files with the walk, each preparing every other one,
+// and the other threads only read large files, in parts, with the walk:
+// a lister and workers took the processors from the walk (on two, a
+// Search of a copy of /usr/include and /usr/share/doc beside a source tree
+// took 0.159 s with them against 0.130 s for the walk alone, and 0.100 s
+// with the lister sharing).
 constexpr unsigned DEFAULT_JOBS_FROM = 4;
 
 // Reading ahead lasts as long as the walk: a run ended by a failure (an
@@ -149,7 +150,7 @@ struct ReadAhead {
         const bool asked = JOBS > 0;
         const unsigned jobs = asked ? unsigned(JOBS) : std::min(cores, DEFAULT_JOBS_LIMIT);
         dos::read_ahead_begin(
-            jobs - 1, asked || cores >= DEFAULT_JOBS_FROM, taken_by_walk, SUBS[0] == 'Y',
+            jobs - 1, !asked && cores < DEFAULT_JOBS_FROM, taken_by_walk, SUBS[0] == 'Y',
             [&run](dos::Stream* in, std::vector<char>& kept, bool at_start) {
                 return prepare_file(in, run, kept, at_start);
             },

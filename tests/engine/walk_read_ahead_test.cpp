@@ -114,6 +114,21 @@ protected:
         o.tree = snapshot("T");
         return o;
     }
+
+    // What run gives with this thread (the run's, which starts the others)
+    // allowed two processors.
+    template <class Run>
+    Outcome on_two_processors(Run run) {
+        cpu_set_t all, two;
+        sched_getaffinity(0, sizeof all, &all);
+        CPU_ZERO(&two);
+        for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++n;
+        sched_setaffinity(0, sizeof two, &two);
+        Outcome o = run();
+        sched_setaffinity(0, sizeof all, &all);
+        return o;
+    }
 };
 
 }  // namespace
@@ -126,9 +141,11 @@ TEST_P(ReadAhead, GivesWhatTheWalksThreadAloneGives) {
         SR = action;
         const Outcome alone = run_with(1, "P");
         EXPECT_GT(alone.files, 0);
-        for (int jobs : {2, 6}) {
+        // Two and six threads, and the default on two processors (the
+        // lister and the walk share the files).
+        for (int jobs : {2, 6, 0}) {
             SCOPED_TRACE(jobs);
-            const Outcome threaded = run_with(jobs, "P");
+            const Outcome threaded = jobs ? run_with(jobs, "P") : on_two_processors([&] { return run_with(0, "P"); });
             EXPECT_EQ(threaded.messages, alone.messages);
             EXPECT_EQ(threaded.code, alone.code);
             EXPECT_EQ(threaded.files, alone.files);
@@ -189,23 +206,7 @@ std::string large_text(int variant) {
     return s;
 }
 
-class LargeFiles : public ReadAhead {
-protected:
-    // What run gives with this thread (the run's, which starts the others)
-    // allowed two processors.
-    template <class Run>
-    Outcome on_two_processors(Run run) {
-        cpu_set_t all, two;
-        sched_getaffinity(0, sizeof all, &all);
-        CPU_ZERO(&two);
-        for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
-            if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++n;
-        sched_setaffinity(0, sizeof two, &two);
-        Outcome o = run();
-        sched_setaffinity(0, sizeof all, &all);
-        return o;
-    }
-};
+using LargeFiles = ReadAhead;
 
 TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
     fs::create_directory("P");
