@@ -34,8 +34,9 @@ namespace {
 // One thread, the lister, goes through the tree in the walk's order and
 // puts each file the walk will take into a ring of jobs, numbered in that
 // order; the workers claim the jobs one after another by a counter and
-// prepare each; the walk's thread takes them by their numbers as it
-// reaches their files. No lock is taken for a file: a job's state changes
+// prepare each (on few processors the lister prepares every other job
+// itself and leaves the others to the walk); the walk's thread takes them
+// by their numbers as it reaches their files. No lock is taken for a file: a job's state changes
 // by exchange, so the walk never waits for a worker that a busy machine
 // has put aside for milliseconds.
 //
@@ -159,8 +160,8 @@ struct Split {
 // middle of a run leaves its threads to the end of the process.
 struct Shared {
     Job ring[RING];
-    // Jobs put in the ring, and claimed by workers (numbers that wrap
-    // around, as the ring does).
+    // Jobs put in the ring, and claimed by workers or the lister (numbers
+    // that wrap around, as the ring does).
     std::atomic<uint32_t> listed{0};
     std::atomic<uint32_t> claimed{0};
     std::atomic<bool> stopping{false};
@@ -176,8 +177,9 @@ struct Shared {
     // to take rather than read again.
     std::mutex listed_lock;
     std::deque<std::pair<std::pair<dev_t, ino_t>, std::shared_ptr<detail::Table>>> listed_dirs;
-    // The process's own pidfd (-1: the workers share the process's table),
-    // and the descriptors of that table that workers gave up.
+    // The process's own pidfd, opened once (-1 where there is none),
+    // whether the workers take tables of their own, and the descriptors of
+    // the process's table that workers gave up.
     int process = -1;
     bool own_tables = false;
     std::mutex given_up_lock;
