@@ -216,8 +216,8 @@ SharedFd::~SharedFd() {
     shared.given_up.push_back(fd_);
 }
 
-// The lister (or the walk, once the threads have ended) closes the
-// descriptors that workers gave up.
+// The lister, and the walk before a large file and once the threads have
+// ended, close the descriptors that workers gave up.
 void close_given_up() {
     std::vector<int> fds;
     {
@@ -741,6 +741,10 @@ bool fparts_begin(Stream* s) {
     if (!active || walk_split || !detail::fat_start(s) || fstamp(s).size < SPLIT_FROM) return false;
     struct stat st;
     if (fstat(detail::stream_fd(s), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < SPLIT_FROM) return false;
+    // The last large file's descriptor, when a worker let it go last: in a
+    // directory of many large files the lister, which closes such
+    // descriptors between directories, would not.
+    close_given_up();
     detail::HostFd fd(fcntl(detail::stream_fd(s), F_DUPFD_CLOEXEC, 0));
     if (!fd.ok()) return false;
     // Workers that only read large files start with the first: a process
