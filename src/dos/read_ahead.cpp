@@ -251,12 +251,14 @@ bool tables_of_their_own() {
 }
 
 // A worker's thread leaves the process's table for a copy of it emptied
-// of all but the process's pidfd (the copy would hold the files the walk
-// writes open, and the terminal); where the kernel refuses, it stays.
+// of all but the standard streams (where a sanitizer or the C library
+// reports an error) and the process's pidfd: the copy would hold the
+// files the walk writes open. Where the kernel refuses, it stays.
 void take_own_table() {
-    const unsigned keep = unsigned(shared.process);
-    if (shared.process < 0 || close_range(keep + 1, ~0U, CLOSE_RANGE_UNSHARE) != 0) return;
-    if (keep > 0) close_range(0, keep - 1, 0);
+    if (shared.process < 0) return;
+    const unsigned pidfd = unsigned(shared.process);
+    if (close_range(std::max(pidfd, 2u) + 1, ~0U, CLOSE_RANGE_UNSHARE) != 0) return;
+    if (pidfd > 3) close_range(3, pidfd - 1, 0);
     own_table = true;
 }
 
