@@ -241,13 +241,14 @@ int copy_of(int fd) { return int(syscall(SYS_pidfd_getfd, shared.process, fd, 0)
 bool tables_of_their_own() {
 #if defined(__SANITIZE_THREAD__)
     return false;
-#endif
+#else
     if (shared.process < 0) shared.process = pidfd_open(getpid());
     if (shared.process < 0) return false;
     const int copy = copy_of(shared.process);
     if (copy < 0) return false;
     close(copy);
     return true;
+#endif
 }
 
 // A worker's thread leaves the process's table for a copy of it emptied
