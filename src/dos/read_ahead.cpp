@@ -230,7 +230,6 @@ void close_given_up() {
 DirRef::DirRef(int fd) : fd(fd) { ++shared.open_dirs; }
 DirRef::~DirRef() { --shared.open_dirs; }
 
-int pidfd_open(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
 // A copy, in this thread's table, of a descriptor of the process's.
 int copy_of(int fd) { return int(syscall(SYS_pidfd_getfd, shared.process, fd, 0)); }
 
@@ -242,7 +241,7 @@ bool tables_of_their_own() {
 #if defined(__SANITIZE_THREAD__)
     return false;
 #else
-    if (shared.process < 0) shared.process = pidfd_open(getpid());
+    if (shared.process < 0) shared.process = int(syscall(SYS_pidfd_open, getpid(), 0));
     if (shared.process < 0) return false;
     const int copy = copy_of(shared.process);
     if (copy < 0) return false;
