@@ -319,12 +319,6 @@ void wake_all(std::atomic<uint32_t>& number) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&number), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
-void cpu_relax() {
-#if defined(__SSE2__)
-    _mm_pause();
-#endif
-}
-
 // The lister and the workers are told of progress when they wait for it.
 void tell_lister() {
     if (shared.lister_waits.load() && shared.lister_waits.exchange(false)) {
@@ -833,6 +827,12 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk) {
     std::vector<Kept> entries = entries_taken(*root->table, root->fs_type);
     start_thread(list, std::move(root), std::move(entries));
     if (!shared.lister_shares) start_workers();
+}
+
+void cpu_relax() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
 }
 
 unsigned usable_cores() {

@@ -106,5 +106,12 @@ std::span<const char> fkept(const Stream* s);
 // The number of threads a process may run on at once (its CPU affinity),
 // at least 1.
 unsigned usable_cores();
+// Where a thread may wait for another spinning rather than sleeping: one
+// woken on a busy machine waits long for a processor, but on fewer than
+// this many the spinning takes the processor from the thread it waits
+// for.
+constexpr unsigned SPIN_FROM_CORES = 4;
+// A moment's pause in a thread that spins while it waits.
+void cpu_relax();
 
 }  // namespace dos

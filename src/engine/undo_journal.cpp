@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/read_ahead.h"
 #include "engine/content_hash.h"
 #include "engine/journal_index.h"
 #include "engine/record.h"
@@ -43,20 +45,28 @@ struct OlderRun {
 // copy-back writes it. Jobs run one at a time in the order posted; the
 // program's thread waits for them where their results are needed. Every
 // signal is blocked in it, so that the signals reach the program's thread
-// as ever.
+// as ever. Where processors are to spare (spins), the thread looks for
+// the next job for a while before it sleeps, and the program's thread
+// waits for a job spinning too: a thread woken here waits long for a
+// processor, longer than a small original takes to copy.
 class Worker {
 public:
+    bool spins() const { return spin_; }
     ~Worker() { stop(); }
     void post(std::function<void()> job) {
         if (!thread_.joinable()) start();
         {
             std::lock_guard<std::mutex> hold(m_);
             jobs_.push_back(std::move(job));
+            posted_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_one();
     }
     // Until every job posted has ended.
     void wait() {
+        for (int i = 0; spin_ && i < SPINS && ended_.load(std::memory_order_acquire) != posted_.load(); ++i)
+            dos::cpu_relax();
+        if (ended_.load(std::memory_order_acquire) == posted_.load()) return;
         std::unique_lock<std::mutex> hold(m_);
         idle_.wait(hold, [&] { return jobs_.empty() && !busy_; });
     }
@@ -81,14 +91,22 @@ private:
     }
     void run() {
         std::unique_lock<std::mutex> hold(m_);
+        uint32_t taken = 0;
         for (;;) {
+            if (spin_ && jobs_.empty() && !stopping_) {
+                hold.unlock();
+                for (int i = 0; i < SPINS && posted_.load(std::memory_order_acquire) == taken; ++i) dos::cpu_relax();
+                hold.lock();
+            }
             wake_.wait(hold, [&] { return stopping_ || !jobs_.empty(); });
             if (jobs_.empty()) return;  // stopping, and every job done
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++taken;
             busy_ = true;
             hold.unlock();
             job();
+            ended_.fetch_add(1, std::memory_order_release);
             hold.lock();
             busy_ = false;
             if (jobs_.empty()) idle_.notify_all();
@@ -99,6 +117,10 @@ private:
     std::condition_variable wake_, idle_;
     std::deque<std::function<void()>> jobs_;
     bool busy_ = false, stopping_ = false;
+    // About 200 us, longer than a Replace takes for a small file.
+    static constexpr int SPINS = 10000;
+    const bool spin_ = dos::usable_cores() >= dos::SPIN_FROM_CORES;
+    std::atomic<uint32_t> posted_{0}, ended_{0};
 };
 
 // The current file's original, from its first changed record until its
@@ -135,6 +157,9 @@ struct Journal {
     std::vector<std::string> uncovered;  // the DOS names of the files not covered
     bool located = false;    // the journal's folder is known: its identity
     uint64_t dev = 0, ino = 0;
+    // The current file's original when it is small, read for the worker
+    // to write (it outlives the worker, which ends first).
+    std::unique_ptr<char[]> small_original;
     Pending pending;
     Worker worker;
 };
@@ -380,18 +405,28 @@ void keep_original_from(dos::Stream* file, const std::string& real, const std::s
     // empties the file: an original that did not reach the disk whole (a
     // power cut) is refused, never put back. So no original waits for the
     // disk before its file is emptied.
-    // A small original is copied at once, read into memory and hashed
-    // there: handing it to the thread and waiting for it costs more than
-    // the copy. A large one is copied and hashed by the thread while the
-    // records go on.
+    // A small original is read into memory at once, and written to the
+    // pack and hashed there: by the thread while the records go on where
+    // it spins (0.45 s against 0.49 s for the 4,015 files of 50 KB of the
+    // generated tree), else here, as handing it to a thread that sleeps
+    // costs more than the copy (0.50 s). A large one is copied and hashed
+    // by the thread from the file.
     if (!p.own) {
-        static const std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size_t(OWN_FROM));
+        if (!j.small_original) j.small_original = std::make_unique_for_overwrite<char[]>(size_t(OWN_FROM));
+        const char* const bytes = j.small_original.get();
         const size_t n = size_t(p.old_size);
         errno = 0;  // a file found shorter leaves it as it was
-        if (dos::fpread(file, bytes.get(), n, 0) != long(n) || j.pack.append(bytes.get(), n, true) != 0)
+        if (dos::fpread(file, j.small_original.get(), n, 0) != long(n)) {
             p.error = errno ? errno : EIO;
-        else
-            p.old_hash = hash_of_bytes(bytes.get(), n);
+            return;
+        }
+        const auto keep = [&j, &p, bytes, n] {
+            errno = 0;
+            if (j.pack.append(bytes, n, true) != 0) p.error = errno ? errno : EIO;
+            else p.old_hash = hash_of_bytes(bytes, n);
+        };
+        if (j.worker.spins()) j.worker.post(keep);
+        else keep();
         return;
     }
     dos::Stream* source = dos::fdup_reader(file);  // the thread's own, as IN is closed before the copy-back
