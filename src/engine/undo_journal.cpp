@@ -1,10 +1,10 @@
 #include "engine/undo_journal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
