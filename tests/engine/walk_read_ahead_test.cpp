@@ -4,7 +4,7 @@
 // files of several of the stream's buffers and beyond what is read ahead,
 // empty and read-only files, several levels of directories. Every run
 // must give the same messages, exit, counts, audit trail and files, and
-// leave no descriptor open.
+// leave no more descriptors open than the walk's thread alone leaves.
 #include <sched.h>
 #include <sys/stat.h>
 
