@@ -70,20 +70,25 @@ bool read_whole(int from, char* buf, size_t n, off_t in) {
 }
 
 // Copies n bytes from the start of from to offset at of to through the
-// program, a block at a time, each block handed to seen. A copy to an
-// offset on a block boundary is written past the page cache where the
-// file system can (O_DIRECT): it is not read again soon, and filling the
-// cache with it costs more than the writing (and pushes out what the user
-// reads). False with errno set.
+// program, a block at a time, each block handed to seen. A copy of
+// DIRECT_FROM bytes or more to an offset on a block boundary is written
+// past the page cache where the file system can (O_DIRECT): it is not read
+// again soon, and filling the cache with it costs more than the writing
+// (and pushes out what the user reads). A smaller one waits for the disk
+// longer than the cache costs it: the original of a file of 128 MiB took
+// 104 ms to copy past the cache and kept its copy-back waiting (a Replace
+// of that file 0.21 s against 0.16 s); two of 1 GiB, 2.6 s against 2.8 s.
+// False with errno set.
 bool copy_bytes(int from, int to, uint64_t n, off_t at, const OwnFile::Seen& seen) {
     constexpr size_t BLOCK = size_t(1) << 20, ALIGN = 4096;
+    constexpr uint64_t DIRECT_FROM = uint64_t(256) << 20;
     struct Freed {
         void operator()(char* p) const { std::free(p); }
     };
     static thread_local std::unique_ptr<char, Freed> block(static_cast<char*>(std::aligned_alloc(ALIGN, BLOCK)));
     if (!block) return detail::fail(ENOMEM) == 0;
     const int flags = fcntl(to, F_GETFL);
-    bool direct = at % off_t(ALIGN) == 0 && n >= BLOCK && flags >= 0 && fcntl(to, F_SETFL, flags | O_DIRECT) == 0;
+    bool direct = at % off_t(ALIGN) == 0 && n >= DIRECT_FROM && flags >= 0 && fcntl(to, F_SETFL, flags | O_DIRECT) == 0;
     bool ok = true;
     for (uint64_t done = 0; ok && done < n;) {
         const size_t k = size_t(std::min<uint64_t>(BLOCK, n - done));

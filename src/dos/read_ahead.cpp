@@ -69,14 +69,15 @@ constexpr size_t KEPT_RETAINED = size_t(64) << 10;
 // workers (fparts_begin): parts of PART_SIZE bytes or more, at most
 // MOST_PARTS, and those prepared or in hand ahead of the one the walk
 // takes next within PARTS_AHEAD bytes of the file (at least two parts a
-// thread). Small parts hold little of a file where every line is kept, and
-// the workers then wait for the walk once the parts prepared and not yet
-// taken keep PARTS_HELD (a part in hand keeps at most MOST_KEPT).
+// thread). Small parts hold little of a file where every line is kept (or
+// changed, with its new content), and the workers then wait for the walk
+// once the parts prepared and not yet taken keep PARTS_HELD (a part in hand
+// keeps at most MOST_KEPT).
 constexpr off_t SPLIT_FROM = off_t(16) << 20;
 constexpr off_t PART_SIZE = off_t(1) << 20;
 constexpr off_t MOST_PARTS = 4096;
 constexpr off_t PARTS_AHEAD = off_t(64) << 20;
-constexpr size_t PARTS_HELD = size_t(4) << 20;
+constexpr size_t PARTS_HELD = size_t(24) << 20;
 // A part begins at its first line: lines longer than this, where a part
 // begins or ends, leave the rest of the file to the walk.
 constexpr off_t LINE_LOOKED = off_t(64) << 10;
@@ -135,6 +136,7 @@ struct Job {
 struct Part {
     std::atomic<bool> done{false};
     long records = -1;             // -1: the walk reads the file itself from here on
+    off_t lines_begin = 0;         // where its first line begins
     off_t lines_end = 0;           // where its last line ends
     bool met_ctrl_z = false;       // the text ends in it
     bool lone_cr = false;          // it holds a CR that no LF follows
@@ -351,7 +353,7 @@ void prepare(Job& job) {
     if (job.st.st_size >= SPLIT_FROM) return;  // read in parts when the walk reaches it
     Stream* s = detail::make_stream(fd.get(), mode, job.st);
     detail::fcancel_when(s, &job.cancel);
-    job.records = shared.count(s, job.kept, true);
+    job.records = shared.count(s, job.kept, true, false);
     detail::fdetach(s);
     fclose(s);
     job.prepared = job.records >= 0 || job.records == FIRST_RECORD_BINARY;
@@ -391,6 +393,7 @@ bool prepare_part(Split& split, bool by_walk) {
     const off_t from = off_t(k) * split.part_size, next = std::min(split.size, from + split.part_size);
     const off_t begin = line_start(fd, from, next);
     const off_t end = begin < 0 || begin == next ? begin : line_start(fd, next, split.size);
+    part.lines_begin = begin;
     part.lines_end = end;
     if (begin < 0 || end < 0) {
         part.records = -1;
@@ -399,7 +402,7 @@ bool prepare_part(Split& split, bool by_walk) {
     } else {
         Stream* s = detail::make_part_stream(fd, split.mode, split.st, begin, end);
         detail::fcancel_when(s, &split.cancel);
-        part.records = shared.count(s, part.kept, begin == 0);
+        part.records = shared.count(s, part.kept, begin == 0, true);
         part.met_ctrl_z = detail::fmet_ctrl_z(s);
         part.lone_cr = detail::flone_cr(s);
         detail::fdetach(s);
@@ -792,6 +795,8 @@ int fparts_next(Stream* s, PartRead* out) {
     shared.parts_wanted = true;
     new_work();
     out->records = part.records;
+    out->begin = long(part.lines_begin);
+    out->end = long(part.lines_end);
     out->last = part.met_ctrl_z || k + 1 == split.count;
     if (out->last) {
         last_kept.swap(part.kept);

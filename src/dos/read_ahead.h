@@ -46,8 +46,8 @@ constexpr size_t AHEAD_BUDGET = size_t(64) << 20;
 // (the walk then passes it over without reading it); else -1. Run on the
 // workers: it may only read what does not change during a run.
 // A large file is read in parts (each a stream over whole lines of it),
-// each counted alone: at_start tells the part that begins the file.
-using RecordCount = std::function<long(Stream* in, std::vector<char>& kept, bool at_start)>;
+// each counted alone (part): at_start tells the part that begins the file.
+using RecordCount = std::function<long(Stream* in, std::vector<char>& kept, bool at_start, bool part)>;
 constexpr long FIRST_RECORD_BINARY = -2;
 
 // Whether the walk takes an entry: a file it processes, a sub-directory
@@ -91,7 +91,8 @@ void read_ahead_level(const ffblk* parent, const ffblk* blk);
 struct PartRead {
     long records;
     std::span<const char> kept;
-    bool last;  // the file's text ends with it
+    long begin, end;  // where its lines lie in the file
+    bool last;        // the file's text ends with it
 };
 bool fparts_begin(Stream* s);
 int fparts_next(Stream* s, PartRead* part);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "dos/read_ahead.h"
 #include "engine/escape_poll.h"
 #include "engine/failure.h"
+#include "engine/kept_yield.h"
 #include "engine/linked_files.h"
 #include "engine/path_join.h"
 #include "engine/record_reader.h"
@@ -27,17 +29,37 @@ char BFR[REPLACED_ROOM];
 dos::FileStamp READ_STAMP;
 
 namespace {
+// How the reading of a stream's records ended: at its end, at a first
+// record that failed the binary test, at a read error, or stopped (ESC,
+// or a thread that reads ahead giving the stream up).
+enum class Read { END, BINARY, FAILED, STOPPED };
+
 // One file's records as record processing takes them: the run's settings,
-// the reader over the file, the consumer of what the file yields, and what
-// the file has yielded so far (records searched and changed, whether its
-// new content is being written).
+// the reader over the file (or a part of it) and its stream, the consumer
+// of what the file yields, and what the file has yielded so far (records
+// searched and changed, whether its new content is being written). The
+// first record is tested in the reader's buffer and a changed record built
+// in replaced (REPLACED_ROOM bytes).
 struct FileRecords {
     const RunSettings& run;
     RecordReader& reader;
+    dos::Stream* in;
+    long begins;  // where the stream's bytes begin in the file (a part's first line)
+    char* record_buf;
+    char* replaced;
     FileConsumer& out;
+    bool writes;  // the run writes new contents
+    // A thread that reads ahead leaves a whole file with a change to the
+    // walk, which has the file open for its original and its rewrite.
+    bool leaves_changes = false;
+    bool left = false;
     int64_t searched = 0;
     int64_t changed = 0;
     bool writing = false;  // the new content, from the first changed record on
+    // What the text rules dropped in a file read whole in parts, as those
+    // that read them tell it (dos::ftext_dropped); -1 while it is told by
+    // the stream.
+    int parts_dropped = -1;
 
     // The last piece of a record, which holds its LF if it has one: with
     // crlf (line ends kept, and the record was read with a CR-LF pair) the
@@ -59,23 +81,27 @@ struct FileRecords {
         out.record_changed(as_read, read_len, as_changed, changed_len, changed_is_line);
     }
 
-    void start_new_content(long upto);
+    void write_as_read(long from, long upto);
+    void start_new_content(long from, long upto);
     void search_record(const char* record, size_t n);
     void process_record(const char* record, size_t n);
     bool take_span();
     bool take_holding();
+    template <class Stop>
+    Read read_records(bool binary_test, Stop stop);
+    void take_kept(std::span<const char> kept, long begin = 0, long end = 0);
     PassedOver would_be_cut();
     std::optional<FileEnd> take_parts();
 };
 
-// The record in SVE, zero-terminated, as the binary test takes it; a
-// record read in place is copied there.
-const char* record_in_sve(const char* record, size_t n) {
-    if (record != SVE) {
-        std::memcpy(SVE, record, n);
-        SVE[n] = '\0';
+// The record in buf (a record buffer), zero-terminated, as the binary
+// test takes it; a record read in place is copied there.
+const char* record_in(char* buf, const char* record, size_t n) {
+    if (record != buf) {
+        std::memcpy(buf, record, n);
+        buf[n] = '\0';
     }
-    return SVE;
+    return buf;
 }
 
 // A NUL ends a record's text for the search and the audit trail, the bytes
@@ -87,23 +113,28 @@ size_t text_length(const RecordReader& reader, const char* record, size_t n) {
     return nul ? static_cast<size_t>(nul - record) : n;
 }
 
-// In a run that writes new contents the new content begins at a file's
-// first changed record, so that a file without one costs no work file. It
-// first receives the records before that one: the file's bytes up to where
-// that record began, as they were read (in text mode every CR dropped; no
-// Ctrl-Z stands before a record that was read; with line ends kept, as
-// they are).
-void FileRecords::start_new_content(long upto) {
-    out.new_content_begun(IN);
-    writing = true;
-    static char bytes[1 << 16];
-    for (long at = 0; at < upto;) {
-        long n = dos::fpread(IN, bytes, std::min(sizeof bytes, size_t(upto - at)), at);
+// The file's bytes from from up to upto, written to the new content as
+// they were read: in text mode every CR dropped (no Ctrl-Z stands before
+// a record that was read); with line ends kept, as they are.
+void FileRecords::write_as_read(long from, long upto) {
+    thread_local char bytes[1 << 16];
+    for (long at = from; at < upto;) {
+        long n = dos::fpread(in, bytes, std::min(sizeof bytes, size_t(upto - at)), at);
         if (n <= 0) fail_on("Unable to read:", PATH_FILE);
         at += n;
         out.new_content(bytes, run.keep_ends ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes),
                         false);
     }
+}
+
+// In a run that writes new contents the new content begins at a file's
+// first changed record, so that a file without one costs no work file. It
+// first receives the records before that one: the bytes of the stream
+// from from (its start) up to where that record began.
+void FileRecords::start_new_content(long from, long upto) {
+    out.new_content_begun(in);
+    writing = true;
+    write_as_read(from, upto);
 }
 
 // Search shows nothing of a changed record (its audit trail takes the
@@ -142,23 +173,27 @@ void FileRecords::process_record(const char* record, size_t n) {
     }
     auto replace = run.exact ? chgc : chgi;
     size_t text_len = n;
-    char* end = replace(record, n, change, BFR, reader.holds() ? record + reader.first_hit() : nullptr);
+    char* end = replace(record, n, change, replaced, reader.holds() ? record + reader.first_hit() : nullptr);
     if (end) {
         text_len = text_length(reader, record, n);
-        if (text_len < n) end = replace(record, text_len, change, BFR, nullptr);
+        if (text_len < n) end = replace(record, text_len, change, replaced, nullptr);
     }
-    if (end && !writing && writes_new_content()) start_new_content(reader.start());
-    if (end) note_changed(record, text_len, BFR, size_t(end - BFR), run.changed_is_line);
+    if (end && leaves_changes) {
+        left = true;
+        return;
+    }
+    if (end && !writing && writes) start_new_content(begins, reader.start());
+    if (end) note_changed(record, text_len, replaced, size_t(end - replaced), run.changed_is_line);
     if (!writing) return;  // no new content is written, or no change in the file yet
     if (!end) {
         write_record_end(record, n, crlf);
         return;
     }
     if (text_len == n) {
-        write_record_end(BFR, end - BFR, crlf, run.changed_is_line);
+        write_record_end(replaced, end - replaced, crlf, run.changed_is_line);
         return;
     }
-    out.new_content(BFR, end - BFR, run.changed_is_line);
+    out.new_content(replaced, end - replaced, run.changed_is_line);
     write_record_end(record + text_len, n - text_len, crlf);
 }
 
@@ -193,20 +228,6 @@ bool FileRecords::take_holding() {
     out.records_searched(records);
     out.records_changed(records);
     return true;
-}
-
-// Whether the file just read (IN, still open), which has a changed record,
-// would lose bytes if rewritten by the text rules: a CR that no LF follows,
-// or bytes other than Ctrl-Z after its first Ctrl-Z. Asked in Replace, and
-// in Simulate, which foretells it; read as bytes (line ends kept), a file
-// is rewritten whole and never cut.
-PassedOver FileRecords::would_be_cut() {
-    if (run.action == SR_SEARCH || run.keep_ends || changed == 0) return PassedOver::NONE;
-    const int dropped = dos::ftext_dropped(IN);
-    if (dropped < 0) fail_on("Unable to read:", PATH_FILE);
-    return dropped == dos::TEXT_LONE_CR      ? PassedOver::LONE_CR
-           : dropped == dos::TEXT_AFTER_CTRL_Z ? PassedOver::AFTER_CTRL_Z
-                                               : PassedOver::NONE;
 }
 
 // The position of the first byte of a record buffer below BYTES_READ that
@@ -245,48 +266,67 @@ RunSettings RunSettings::from_form() {
 }
 
 namespace {
-// What a Search keeps of a file prepared ahead, for each record (or run of
-// records, each in place after the first) that holds the string: where it
-// stands in the file, how many there are, and with detail lines the text
-// of a single one, its bytes right after.
-struct HeldRecords {
-    uint32_t first;  // the record's number in the file, from 1
-    uint32_t count;
-    uint32_t text_len;
-};
-
-void keep_held(std::vector<char>& kept, long first, long count, const char* text, size_t text_len) {
-    const HeldRecords held{uint32_t(first), uint32_t(count), uint32_t(text_len)};
-    const size_t at = kept.size();
-    kept.resize(at + sizeof held + text_len);
-    std::memcpy(kept.data() + at, &held, sizeof held);
-    if (text_len) std::memcpy(kept.data() + at + sizeof held, text, text_len);
-}
-
-// A file prepared ahead, the current one, or a part of it: its records
-// and those that hold the string told as reading them here would have
-// told them. The number of those that hold it.
-int64_t take_prepared(FileConsumer& out, long records, std::span<const char> kept) {
-    int64_t searched = 0, changed = 0;
-    auto searched_up_to = [&](int64_t n) {
-        if (n > searched) out.records_searched(n - searched);
-        searched = std::max(searched, n);
-    };
-    for (size_t at = 0; at < kept.size();) {
-        HeldRecords held;
-        std::memcpy(&held, kept.data() + at, sizeof held);
-        at += sizeof held;
-        searched_up_to(int64_t(held.first) - 1);
-        searched_up_to(int64_t(held.first) - 1 + held.count);
-        if (held.count == 1) out.record_changed(kept.data() + at, held.text_len, nullptr, 0, true);
-        else out.records_changed(held.count);
-        changed += held.count;
-        at += held.text_len;
+// The records of the stream from where it stands to its end, or until
+// stop() (asked before each record or span): binary_test when the stream
+// begins the file, whose first record takes the test.
+template <class Stop>
+Read FileRecords::read_records(bool binary_test, Stop stop) {
+    const bool counting_only = counts_only(run);
+    for (;;) {
+        if (stop()) return Read::STOPPED;
+        // After the first record and its binary test, most records come in
+        // spans without an occurrence, each counted and polled for once.
+        if (searched > 0 && (take_span() || (counting_only && take_holding()))) continue;
+        const char* record;
+        const int n = reader.next(&record);
+        if (n == 0) return dos::ferror(in) ? Read::FAILED : Read::END;
+        ++searched;
+        out.records_searched(1);
+        if (searched == 1 && binary_test) {
+            record = record_in(record_buf, record, static_cast<size_t>(n));
+            if (!passes_binary_test(record_buf)) return Read::BINARY;
+        }
+        process_record(record, static_cast<size_t>(n));
     }
-    searched_up_to(records);
-    return changed;
 }
-}  // namespace
+
+// What a thread that read ahead kept of the file, or of its part whose
+// lines lie from begin to end, told as reading it here would have told
+// it. A part read while the new content is being written, in which
+// nothing changed, has kept none of it: its bytes are written from the
+// file. The new content that a part begins is preceded by the file's
+// bytes before the part.
+void FileRecords::take_kept(std::span<const char> kept, long begin, long end) {
+    const bool was_writing = writing;
+    bool begun = false;
+    KeptYieldReader calls(kept);
+    for (KeptCall call; calls.next(&call);) {
+        switch (call.kind) {
+        case KeptCall::SEARCHED:
+            searched += call.n;
+            out.records_searched(call.n);
+            break;
+        case KeptCall::CHANGED:
+            changed += call.n;
+            out.records_changed(call.n);
+            break;
+        case KeptCall::RECORD_CHANGED:
+            note_changed(call.text, call.len, call.changed, call.changed_len, call.line);
+            break;
+        case KeptCall::CONTENT_BEGUN:
+            begun = true;
+            if (writes && !writing) start_new_content(0, begin);
+            break;
+        case KeptCall::CONTENT:
+            if (writes) out.new_content(call.text, call.len, call.line);
+            break;
+        case KeptCall::TEXT_DROPPED:
+            if (parts_dropped != dos::TEXT_LONE_CR) parts_dropped = int(call.n);
+            break;
+        }
+    }
+    if (was_writing && !begun) write_as_read(begin, end);
+}
 
 // The parts of a large file, told one after another as they are ready;
 // the file's end, or none when the rest is to be read here (IN then stands
@@ -298,55 +338,65 @@ std::optional<FileEnd> FileRecords::take_parts() {
             return FileEnd::STOP;
         }
         dos::PartRead part;
-        const int got = dos::fparts_next(IN, &part);
+        const int got = dos::fparts_next(in, &part);
         if (got == 0) continue;
         if (got == -2) fail_on("Unable to read:", PATH_FILE);
-        if (got < 0) return std::nullopt;
-        searched += part.records;
-        changed += take_prepared(out, part.records, part.kept);
+        if (got < 0) {
+            // The stream tells from now on: the parts taken marked it
+            // with a lone CR they held.
+            parts_dropped = -1;
+            return std::nullopt;
+        }
+        if (parts_dropped < 0) parts_dropped = 0;
+        take_kept(part.kept, part.begin, part.end);
         if (part.last) return FileEnd::DONE;
     }
 }
 
-long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept, bool at_start) {
-    char record_buf[RECORD_SIZE];
-    RecordReader reader(in, record_buf, BYTES_READ, run.keep_ends);
+// Whether the file just read (IN, still open), which has a changed record,
+// would lose bytes if rewritten by the text rules: a CR that no LF follows,
+// or bytes other than Ctrl-Z after its first Ctrl-Z. Asked in Replace, and
+// in Simulate, which foretells it; read as bytes (line ends kept), a file
+// is rewritten whole and never cut.
+PassedOver FileRecords::would_be_cut() {
+    if (run.action == SR_SEARCH || run.keep_ends || changed == 0) return PassedOver::NONE;
+    const int dropped = parts_dropped >= 0 ? parts_dropped : dos::ftext_dropped(in);
+    if (dropped < 0) fail_on("Unable to read:", PATH_FILE);
+    return dropped == dos::TEXT_LONE_CR      ? PassedOver::LONE_CR
+           : dropped == dos::TEXT_AFTER_CTRL_Z ? PassedOver::AFTER_CTRL_Z
+                                               : PassedOver::NONE;
+}
+}  // namespace
+
+long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept, bool at_start, bool part) {
+    // Each thread's own buffers, taken once.
+    thread_local const std::unique_ptr<char[]> record_buf = std::make_unique_for_overwrite<char[]>(RECORD_SIZE);
+    thread_local std::unique_ptr<char[]> replaced;
+    if (run.action != SR_SEARCH && !replaced) replaced = std::make_unique_for_overwrite<char[]>(REPLACED_ROOM);
+    RecordReader reader(in, record_buf.get(), BYTES_READ, run.keep_ends);
     reader.search_ahead(run.change, !run.exact);
-    const bool counting_only = counts_only(run);
     kept.clear();
-    long records = 0, held = 0;
-    for (;;) {
-        const char* text;
-        size_t bytes;
-        if (records > 0) {
-            if (long n = reader.take_span(false, &text, &bytes)) {
-                records += n;
-                continue;
-            }
-            if (long n = counting_only && held > 0 ? reader.take_holding() : 0) {
-                keep_held(kept, records + 1, n, nullptr, 0);
-                records += n;
-                held += n;
-                continue;
-            }
-        }
-        const char* record;
-        const int n = reader.next(&record);
-        if (n == 0) return dos::ferror(in) ? -1 : records;
-        if (++records == 1 && at_start) {
-            if (record != record_buf) std::memcpy(record_buf, record, size_t(n));
-            record_buf[n] = '\0';
-            if (!passes_binary_test(record_buf)) return dos::FIRST_RECORD_BINARY;
-        }
-        if (!reader.may_hold()) continue;
-        const size_t text_len = held_text_length(run, reader, record, size_t(n));
-        if (text_len == 0) continue;
-        // Only a Search leaves a record with an occurrence as it was.
-        if (run.action != SR_SEARCH) return -1;
-        keep_held(kept, records, 1, record, run.detail_lines ? text_len : 0);
-        if (kept.size() > MOST_KEPT) return -1;
-        ++held;
+    KeptYieldWriter writer(kept, run.detail_lines);
+    FileRecords file{run, reader, in, dos::ftell(in), record_buf.get(), replaced.get(), writer,
+                     run.action != SR_SEARCH};
+    file.leaves_changes = run.action != SR_SEARCH && !part;
+    switch (file.read_records(at_start, [&] { return file.left || writer.size() > MOST_KEPT; })) {
+    case Read::BINARY:
+        return dos::FIRST_RECORD_BINARY;
+    case Read::FAILED:
+    case Read::STOPPED:
+        return -1;
+    case Read::END:
+        break;
     }
+    // What the text rules dropped, for a rewrite of the file whose parts
+    // these are, changed in this part or not.
+    if (part && run.action != SR_SEARCH && !run.keep_ends) {
+        const int dropped = dos::ftext_dropped(in);
+        if (dropped < 0) return -1;
+        if (dropped) writer.text_dropped(dropped);
+    }
+    return writer.size() > MOST_KEPT ? -1 : file.searched;
 }
 
 FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out) {
@@ -369,6 +419,11 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out
     out.file_begun(entry);
     if (!IN) fail_on("Unable to open:", PATH_FILE);
     READ_STAMP = dos::fstamp(IN);
+    // Most lines hold no occurrence: the reader finds the few that may once
+    // per buffer, and the others are never searched.
+    RecordReader reader(IN, SVE, BYTES_READ, run.keep_ends);
+    reader.search_ahead(run.change, !run.exact);
+    FileRecords file{run, reader, IN, 0, SVE, BFR, out, writes_new_content()};
     // Read ahead and prepared: its records are told as they were found,
     // and nothing of it is read here.
     if (const long records = dos::frecords(IN); records >= 0 || records == dos::FIRST_RECORD_BINARY) {
@@ -377,39 +432,26 @@ FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out
             out.records_searched(1);
             return out.file_ended(FileEnd::PASSED_OVER, PassedOver::BINARY, IN);
         }
-        take_prepared(out, records, dos::fkept(IN));
+        file.take_kept(dos::fkept(IN));
         return out.file_ended(FileEnd::DONE, PassedOver::NONE, IN);
     }
-    // Most lines hold no occurrence: the reader finds the few that may once
-    // per buffer, and the others are never searched.
-    RecordReader reader(IN, SVE, BYTES_READ, run.keep_ends);
-    reader.search_ahead(run.change, !run.exact);
-    FileRecords file{run, reader, out};
-    const bool counting_only = counts_only(run);
     // A large file is read in parts on every thread there is, when threads
     // read ahead; from a part that must be read here on, it is read here.
-    if (dos::fparts_begin(IN))
-        if (const std::optional<FileEnd> end = file.take_parts()) return out.file_ended(*end, PassedOver::NONE, IN);
-
-    for (;;) {
-        if (escape_pressed()) return out.file_ended(FileEnd::STOP, PassedOver::NONE, IN);
-        // After the first record and its binary test, most records come in
-        // spans without an occurrence, each counted and polled for once.
-        if (file.searched > 0 && (file.take_span() || (counting_only && file.take_holding()))) continue;
-        const char* record;
-        int n = reader.next(&record);
-        if (n == 0) {
+    std::optional<FileEnd> parts_end;
+    if (dos::fparts_begin(IN)) parts_end = file.take_parts();
+    if (parts_end == FileEnd::STOP) return out.file_ended(FileEnd::STOP, PassedOver::NONE, IN);
+    if (!parts_end) {
+        switch (file.read_records(true, escape_pressed)) {
+        case Read::STOPPED:
+            return out.file_ended(FileEnd::STOP, PassedOver::NONE, IN);
+        case Read::BINARY:
+            return out.file_ended(FileEnd::PASSED_OVER, PassedOver::BINARY, IN);
+        case Read::FAILED:
             // A read error is not the end of the file: nothing is copied back.
-            if (dos::ferror(IN)) fail_on("Unable to read:", PATH_FILE);
+            fail_on("Unable to read:", PATH_FILE);
+        case Read::END:
             break;
         }
-        ++file.searched;
-        out.records_searched(1);
-        if (file.searched == 1) {
-            record = record_in_sve(record, static_cast<size_t>(n));
-            if (!passes_binary_test(SVE)) return out.file_ended(FileEnd::PASSED_OVER, PassedOver::BINARY, IN);
-        }
-        file.process_record(record, static_cast<size_t>(n));
     }
     const PassedOver cut = file.would_be_cut();
     return out.file_ended(cut == PassedOver::NONE ? FileEnd::DONE : FileEnd::PASSED_OVER, cut, IN);

@@ -69,18 +69,19 @@ struct RunSettings {
 FileEnd handle_file(dos::ffblk& entry, const RunSettings& run, FileConsumer& out);
 
 // Asked on the threads that read ahead, of a file read whole: its number
-// of records when record processing would only count them and, in a
-// Search, write those that hold the string to the audit trail (which kept
-// then tells, for handle_file to take as the file's result);
-// dos::FIRST_RECORD_BINARY when its first record fails the binary test,
-// which handle_file then tells as reading it would; else -1 (a record may
-// hold an occurrence in another action, or what is kept would pass
-// MOST_KEPT: such a file is left to the walk, which streams it). It reads
-// nothing but the stream and the run's settings.
+// of records when handle_file can take what record processing yields of
+// it (kept, dalk::KeptYieldReader) as the file's result without reading it
+// again; dos::FIRST_RECORD_BINARY when its first record fails the binary
+// test, which handle_file then tells as reading it would; else -1 (in
+// Replace and Simulate a record with an occurrence, whose file the walk
+// has open for its rewrite, or what is kept would pass MOST_KEPT: such a
+// file is left to the walk, which streams it). It reads nothing but the
+// stream and the run's settings.
 constexpr size_t MOST_KEPT = size_t(8) << 20;
 // A part of a large file (a stream over whole lines of it) is prepared the
-// same way: at_start tells the part that begins the file, whose first
-// record alone takes the binary test.
-long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept, bool at_start);
+// same way, its changed records and their new content kept too: at_start
+// tells the part that begins the file, whose first record alone takes the
+// binary test.
+long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& kept, bool at_start, bool part);
 
 }  // namespace dalk

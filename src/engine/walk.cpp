@@ -151,8 +151,8 @@ struct ReadAhead {
         const unsigned jobs = asked ? unsigned(JOBS) : std::min(cores, DEFAULT_JOBS_LIMIT);
         dos::read_ahead_begin(
             jobs - 1, !asked && cores < DEFAULT_JOBS_FROM, taken_by_walk, SUBS[0] == 'Y',
-            [&run](dos::Stream* in, std::vector<char>& kept, bool at_start) {
-                return prepare_file(in, run, kept, at_start);
+            [&run](dos::Stream* in, std::vector<char>& kept, bool at_start, bool part) {
+                return prepare_file(in, run, kept, at_start, part);
             },
             run.keep_ends);
     }
