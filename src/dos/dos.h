@@ -186,6 +186,12 @@ int fwrite_text(const char* text, size_t n, Stream* s);
 // The same for a line: n bytes of which none but the last may be an LF,
 // written without looking for others.
 int fwrite_line(const char* text, size_t n, Stream* s);
+// Writes n bytes as they are in either mode: text that text_written has
+// made what a text stream writes. 0 or EOF.
+int fwrite_bytes(const char* bytes, size_t n, Stream* s);
+// What a text stream writes for n bytes of text (each LF as CR-LF), stored
+// from out, which has room for twice as many; the end of what was stored.
+char* text_written(const char* text, size_t n, char* out);
 // The number of characters formatted, or EOF.
 int fprintf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Closes: 0, or EOF when any write to the stream failed (flushing what was

@@ -77,7 +77,7 @@ constexpr off_t SPLIT_FROM = off_t(16) << 20;
 constexpr off_t PART_SIZE = off_t(1) << 20;
 constexpr off_t MOST_PARTS = 4096;
 constexpr off_t PARTS_AHEAD = off_t(64) << 20;
-constexpr size_t PARTS_HELD = size_t(24) << 20;
+constexpr size_t PARTS_HELD = size_t(16) << 20;
 // A part begins at its first line: lines longer than this, where a part
 // begins or ends, leave the rest of the file to the walk.
 constexpr off_t LINE_LOOKED = off_t(64) << 10;
@@ -156,6 +156,11 @@ struct Split {
     std::atomic<uint32_t> taken{0};  // by the walk
     std::atomic<size_t> held{0};     // kept by the parts prepared and not taken
     std::atomic<bool> cancel{false};  // the walk has gone on: the parts in hand are given up
+    // What the parts taken kept, handed back for the parts to come: its
+    // memory is used again rather than freed by the walk and taken anew
+    // by a worker (a system call each, and faults on the new pages).
+    std::mutex spare_lock;
+    std::vector<std::vector<char>> spare;
 };
 
 // The state of the threads. Never destroyed: a program that ends in the
@@ -400,6 +405,13 @@ bool prepare_part(Split& split, bool by_walk) {
     } else if (begin == next) {
         part.records = 0;  // no line begins in its bytes
     } else {
+        {
+            std::lock_guard<std::mutex> hold(split.spare_lock);
+            if (!split.spare.empty()) {
+                part.kept.swap(split.spare.back());
+                split.spare.pop_back();
+            }
+        }
         Stream* s = detail::make_part_stream(fd, split.mode, split.st, begin, end);
         detail::fcancel_when(s, &split.cancel);
         part.records = shared.count(s, part.kept, begin == 0, true);
@@ -773,8 +785,10 @@ int fparts_next(Stream* s, PartRead* out) {
     Split& split = *walk_split;
     const uint32_t k = split.taken;
     if (k > 0) {
-        split.held -= split.parts[k - 1].kept.capacity();
-        std::vector<char>().swap(split.parts[k - 1].kept);
+        std::vector<char>& kept = split.parts[k - 1].kept;
+        split.held -= kept.capacity();
+        std::lock_guard<std::mutex> hold(split.spare_lock);
+        split.spare.push_back(std::move(kept));
     }
     Part& part = split.parts[k];
     for (int spins = 0; !part.done.load(std::memory_order_acquire); ++spins) {
@@ -793,7 +807,9 @@ int fparts_next(Stream* s, PartRead* out) {
     parts_lone_cr = parts_lone_cr || part.lone_cr;
     split.taken = k + 1;
     shared.parts_wanted = true;
-    new_work();
+    // Workers that wait for the parts held to be taken are woken once half
+    // of what they may hold is free, not at every part.
+    if (split.held <= PARTS_HELD / 2) new_work();
     out->records = part.records;
     out->begin = long(part.lines_begin);
     out->end = long(part.lines_end);

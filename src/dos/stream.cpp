@@ -432,12 +432,19 @@ int fwrite_text(const char* text, size_t n, Stream* s) {
         if (s->cap - s->used < 512 && !flush(s)) return EOF;
         const size_t piece = std::min(n, (s->cap - s->used) / 2);
         char* const to = s->buf + s->used;
-        s->used += size_t(with_crlfs(text, text + piece, to) - to);
+        s->used += size_t(text_written(text, piece, to) - to);
         text += piece;
         n -= piece;
     }
     return 0;
 }
+
+int fwrite_bytes(const char* bytes, size_t n, Stream* s) {
+    if (!s || !s->mode.write || s->failed) return EOF;
+    return put(s, bytes, n) ? 0 : EOF;
+}
+
+char* text_written(const char* text, size_t n, char* out) { return with_crlfs(text, text + n, out); }
 
 int fwrite_line(const char* text, size_t n, Stream* s) {
     if (!s || !s->mode.write || s->failed) return EOF;

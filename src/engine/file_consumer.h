@@ -55,6 +55,10 @@ public:
     // The next n bytes of the new content; with line, a record's text (no
     // LF but perhaps its last byte).
     virtual void new_content(const char* text, size_t n, bool line) = 0;
+    // The next bytes of the new content as the work file's stream writes
+    // them (dos::text_written, in text mode), prepared where the file was
+    // read ahead.
+    virtual void new_content_written(const char* bytes, size_t n) = 0;
     // The file's end: DONE after its last record, PASSED_OVER (why) or
     // STOP (ESC in its records). The consumer takes the file's stream,
     // file (the file read, or null), and closes it. What the walk does

@@ -51,6 +51,10 @@ void FileReports::new_content(const char* text, size_t n, bool line) {
         fail("Write to new work file failed");
 }
 
+void FileReports::new_content_written(const char* bytes, size_t n) {
+    if (dos::fwrite_bytes(bytes, n, OUT) < 0) fail("Write to new work file failed");
+}
+
 FileEnd FileReports::file_ended(FileEnd end, PassedOver why, dos::Stream*& file) {
     if (end == FileEnd::STOP) {
         close_stream(file);

@@ -28,6 +28,7 @@ public:
                         bool changed_is_line) override;
     void new_content_begun(dos::Stream* file) override;
     void new_content(const char* text, size_t n, bool line) override;
+    void new_content_written(const char* bytes, size_t n) override;
     FileEnd file_ended(FileEnd end, PassedOver why, dos::Stream*& file) override;
 
 private:

@@ -1,6 +1,9 @@
 #include "engine/kept_yield.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "dos/dos.h"
 
 namespace dalk {
 
@@ -41,29 +44,39 @@ private:
 };
 
 void KeptYieldWriter::append(const Head& head, const char* a, size_t a_len, const char* b, size_t b_len) {
-    last_searched_ = *head.begin() == KeptCall::SEARCHED ? kept_.size() : SIZE_MAX;
+    last_content_ = *head.begin() == KeptCall::CONTENT ? kept_.size() : SIZE_MAX;
     kept_.insert(kept_.end(), head.begin(), head.end());
     if (a_len) kept_.insert(kept_.end(), a, a + a_len);
     if (b_len) kept_.insert(kept_.end(), b, b + b_len);
 }
 
-void KeptYieldWriter::records_searched(int64_t n) {
-    if (last_searched_ != SIZE_MAX) {
-        int64_t before;
-        get(kept_.data() + last_searched_ + 1, &before);
-        put(kept_.data() + last_searched_ + 1, before + n);
-        return;
-    }
-    append(Head(KeptCall::SEARCHED).add(n));
+void KeptYieldWriter::tell_counts() {
+    if (searched_) append(Head(KeptCall::SEARCHED).add(searched_));
+    if (changed_) append(Head(KeptCall::CHANGED).add(changed_));
+    searched_ = changed_ = 0;
 }
 
-void KeptYieldWriter::records_changed(int64_t n) { append(Head(KeptCall::CHANGED).add(n)); }
+void KeptYieldWriter::finish() { tell_counts(); }
 
-void KeptYieldWriter::text_dropped(int dropped) { append(Head(KeptCall::TEXT_DROPPED).add(int64_t(dropped))); }
+void KeptYieldWriter::records_searched(int64_t n) { searched_ += n; }
 
+void KeptYieldWriter::records_changed(int64_t n) { changed_ += n; }
+
+void KeptYieldWriter::text_dropped(int dropped) {
+    tell_counts();
+    append(Head(KeptCall::TEXT_DROPPED).add(int64_t(dropped)));
+}
+
+// Without its texts, a changed record after the first is counted only.
 void KeptYieldWriter::record_changed(const char* as_read, size_t read_len, const char* as_changed, size_t changed_len,
                                      bool changed_is_line) {
+    if (!with_texts_ && told_changed_) {
+        ++changed_;
+        return;
+    }
     if (!with_texts_) read_len = changed_len = 0;
+    tell_counts();
+    told_changed_ = true;
     append(Head(KeptCall::RECORD_CHANGED)
                .add(uint32_t(read_len))
                .add(uint32_t(changed_len))
@@ -71,10 +84,36 @@ void KeptYieldWriter::record_changed(const char* as_read, size_t read_len, const
            as_read, read_len, as_changed, changed_len);
 }
 
-void KeptYieldWriter::new_content_begun(dos::Stream*) { append(Head(KeptCall::CONTENT_BEGUN)); }
+void KeptYieldWriter::new_content_begun(dos::Stream*) {
+    tell_counts();
+    append(Head(KeptCall::CONTENT_BEGUN));
+}
 
-void KeptYieldWriter::new_content(const char* text, size_t n, bool line) {
-    append(Head(KeptCall::CONTENT).add(uint32_t(n)).add(uint8_t(line ? LINE : 0)), text, n);
+// The pieces that follow each other are kept as one, as the stream writes
+// them.
+void KeptYieldWriter::new_content(const char* text, size_t n, bool) {
+    if (!text_) {
+        new_content_written(text, n);
+        return;
+    }
+    thread_local char written[size_t(2) << 16];
+    for (size_t at = 0; at < n;) {
+        const size_t piece = std::min(n - at, sizeof written / 2);
+        new_content_written(written, size_t(dos::text_written(text + at, piece, written) - written));
+        at += piece;
+    }
+}
+
+void KeptYieldWriter::new_content_written(const char* bytes, size_t n) {
+    if (last_content_ == SIZE_MAX) {
+        append(Head(KeptCall::CONTENT).add(uint32_t(n)), bytes, n);
+        return;
+    }
+    char* head = kept_.data() + last_content_ + 1;
+    uint32_t before;
+    get(head, &before);
+    put(head, uint32_t(before + n));
+    kept_.insert(kept_.end(), bytes, bytes + n);
 }
 
 bool KeptYieldReader::next(KeptCall* call) {
@@ -102,11 +141,9 @@ bool KeptYieldReader::next(KeptCall* call) {
         break;
     case KeptCall::CONTENT: {
         uint32_t n;
-        uint8_t flags;
-        at_ = get(get(at_, &n), &flags);
+        at_ = get(at_, &n);
         call->text = at_;
         call->len = n;
-        call->line = flags & LINE;
         at_ += n;
         break;
     }

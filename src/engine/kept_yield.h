@@ -7,8 +7,15 @@
 // told them. With them, last, how the text rules would cut the bytes read
 // (dos::ftext_dropped), where a rewrite asks for it.
 //
-// Consecutive counts of records searched are kept as one. The texts of a
-// changed record are kept only for a run whose audit trail takes them.
+// Counts of records searched and changed are told together before the
+// next call that may need them (a changed record with its texts, the new
+// content begun) and at the end; the pieces of new content that follow
+// each other are kept as one. Without texts (a run whose audit trail
+// takes none) a changed record after the first is only counted. What the
+// consumer writes is thus written as reading the file would write it; only
+// the panel's counts move in larger steps, as they do a span at a time.
+// The new content is kept as its stream writes it (CONTENT: for
+// FileConsumer::new_content_written).
 #pragma once
 
 #include <cstddef>
@@ -29,16 +36,21 @@ struct KeptCall {
     size_t len = 0;
     const char* changed = nullptr;  // RECORD_CHANGED: as changed (null in Search)
     size_t changed_len = 0;
-    bool line = false;  // RECORD_CHANGED: changed_is_line; CONTENT: a record's text
+    bool line = false;  // RECORD_CHANGED: changed_is_line
 };
 
 // Keeps the calls in kept, after what it holds.
 class KeptYieldWriter final : public FileConsumer {
 public:
-    KeptYieldWriter(std::vector<char>& kept, bool with_texts) : kept_(kept), with_texts_(with_texts) {}
+    // text: the new content is written by a text stream, whose rules its
+    // pieces are kept with (dos::text_written).
+    KeptYieldWriter(std::vector<char>& kept, bool with_texts, bool text)
+        : kept_(kept), with_texts_(with_texts), text_(text) {}
 
     size_t size() const { return kept_.size(); }
     void text_dropped(int dropped);
+    // The counts not told yet: after the last call.
+    void finish();
 
     void file_begun(const dos::ffblk&) override {}
     void records_searched(int64_t n) override;
@@ -47,6 +59,7 @@ public:
                         bool changed_is_line) override;
     void new_content_begun(dos::Stream*) override;
     void new_content(const char* text, size_t n, bool line) override;
+    void new_content_written(const char* bytes, size_t n) override;
     FileEnd file_ended(FileEnd end, PassedOver, dos::Stream*&) override { return end; }
 
 private:
@@ -54,9 +67,14 @@ private:
     void append(const Head& head, const char* a = nullptr, size_t a_len = 0, const char* b = nullptr,
                 size_t b_len = 0);
 
+    void tell_counts();
+
     std::vector<char>& kept_;
     const bool with_texts_;
-    size_t last_searched_ = SIZE_MAX;  // where the last call kept begins, when it is SEARCHED
+    const bool text_;
+    int64_t searched_ = 0, changed_ = 0;  // not told yet
+    bool told_changed_ = false;           // a changed record is kept
+    size_t last_content_ = SIZE_MAX;      // where the last call kept begins, when it is CONTENT
 };
 
 // The calls kept, one after another.

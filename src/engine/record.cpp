@@ -318,7 +318,7 @@ void FileRecords::take_kept(std::span<const char> kept, long begin, long end) {
             if (writes && !writing) start_new_content(0, begin);
             break;
         case KeptCall::CONTENT:
-            if (writes) out.new_content(call.text, call.len, call.line);
+            if (writes) out.new_content_written(call.text, call.len);
             break;
         case KeptCall::TEXT_DROPPED:
             if (parts_dropped != dos::TEXT_LONE_CR) parts_dropped = int(call.n);
@@ -376,7 +376,7 @@ long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& ke
     RecordReader reader(in, record_buf.get(), BYTES_READ, run.keep_ends);
     reader.search_ahead(run.change, !run.exact);
     kept.clear();
-    KeptYieldWriter writer(kept, run.detail_lines);
+    KeptYieldWriter writer(kept, run.detail_lines, !run.keep_ends);
     FileRecords file{run, reader, in, dos::ftell(in), record_buf.get(), replaced.get(), writer,
                      run.action != SR_SEARCH};
     file.leaves_changes = run.action != SR_SEARCH && !part;
@@ -396,6 +396,7 @@ long prepare_file(dos::Stream* in, const RunSettings& run, std::vector<char>& ke
         if (dropped < 0) return -1;
         if (dropped) writer.text_dropped(dropped);
     }
+    writer.finish();
     return writer.size() > MOST_KEPT ? -1 : file.searched;
 }
 

@@ -25,6 +25,11 @@ void YieldRecorder::new_content(const char* text, size_t n, bool line) {
     yield_.texts.append(text, n);
 }
 
+void YieldRecorder::new_content_written(const char* bytes, size_t n) {
+    yield_.steps.push_back({Step::NEW_CONTENT_WRITTEN, false, int64_t(n), 0});
+    yield_.texts.append(bytes, n);
+}
+
 FileEnd YieldRecorder::file_ended(FileEnd end, PassedOver why, dos::Stream*& file) {
     yield_.end = end;
     yield_.why = why;
@@ -53,6 +58,10 @@ FileEnd replay(FileYield& yield, FileConsumer& to) {
             break;
         case Step::NEW_CONTENT:
             to.new_content(text, size_t(t.count), t.line);
+            text += t.count;
+            break;
+        case Step::NEW_CONTENT_WRITTEN:
+            to.new_content_written(text, size_t(t.count));
             text += t.count;
             break;
         }

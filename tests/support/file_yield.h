@@ -15,7 +15,14 @@
 namespace dalk {
 
 struct FileYield {
-    enum class Step : uint8_t { RECORDS_SEARCHED, RECORDS_CHANGED, RECORD_CHANGED, NEW_CONTENT_BEGUN, NEW_CONTENT };
+    enum class Step : uint8_t {
+        RECORDS_SEARCHED,
+        RECORDS_CHANGED,
+        RECORD_CHANGED,
+        NEW_CONTENT_BEGUN,
+        NEW_CONTENT,
+        NEW_CONTENT_WRITTEN
+    };
     // One call: its count of records, or the length of its text (the
     // record as read, a piece of the new content), and the length of the
     // record as changed; its texts lie in texts, one after another.
@@ -48,6 +55,7 @@ public:
                         bool changed_is_line) override;
     void new_content_begun(dos::Stream* file) override;
     void new_content(const char* text, size_t n, bool line) override;
+    void new_content_written(const char* bytes, size_t n) override;
     FileEnd file_ended(FileEnd end, PassedOver why, dos::Stream*& file) override;
 
 private:
