@@ -213,10 +213,11 @@ TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
     write_file("P/BIG1.TXT", large_text(GetParam()));
     write_file("P/a small one.txt", "ABC\n");
     write_file("P/BIG2.TXT", large_text(GetParam() + 10));
-    // A Replace of a string found only in the second part: the first is
-    // taken as read in parts, the rest is read by the walk, and the new
-    // content holds the first part too (and in text mode its lone CRs pass
-    // the file over).
+    // A Replace of a string found only in the second part: the parts
+    // before and after it have no change, and the new content holds them
+    // too (in text mode a lone CR in one passes the file over, as does text
+    // after a Ctrl-Z). A Replace of a string found in every part, In
+    // Summary, whose parts keep counts alone.
     struct Mode {
         int16_t action;
         int16_t summary;
@@ -228,7 +229,7 @@ TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
         {SR_SEARCH, SUMMARY_DETAIL, "Y", 0, "ABC"},           {SR_SEARCH, SUMMARY_NAMES, "Y", 0, "ABC"},
         {SR_SEARCH, SUMMARY_DETAIL, "N", 1, "ABC"},           {SR_REPLACE, SUMMARY_DETAIL, "Y", 0, "ABC"},
         {SR_REPLACE, SUMMARY_DETAIL, "Y", 0, "line at a part"}, {SR_REPLACE, SUMMARY_DETAIL, "Y", 1, "line at a part"},
-        {SR_SIMULATE, SUMMARY_DETAIL, "N", 0, "LINE AT A PART"},
+        {SR_REPLACE, SUMMARY_NAMES, "N", 0, "abc"},            {SR_SIMULATE, SUMMARY_DETAIL, "N", 0, "LINE AT A PART"},
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(std::string(sr_text[mode.action]) + " " + mode.from);
