@@ -54,8 +54,9 @@ protected:
     Kills() {
         rlimit none{};
         setrlimit(RLIMIT_CORE, &none);  // SIGQUIT would dump a core
-        // Large files at both ends of the walk, small ones between.
-        files["BIG1.TXT"] = text_of(200000, 1);
+        // Large files at both ends of the walk, small ones between; the
+        // first large enough to be read in parts by every thread.
+        files["BIG1.TXT"] = text_of(450000, 1);
         fs::create_directory(dir / "SUB");
         for (int i = 0; i < 8; ++i) files["SUB/S" + std::to_string(i) + ".TXT"] = text_of(300, 10 + i);
         files["SUB/BIG2.TXT"] = text_of(150000, 2);
