@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 
+#include "engine/run_diff.h"
 #include "support/engine_fixture.h"
 
 using namespace dalk;
@@ -23,6 +24,7 @@ struct Outcome {
     int code = 0;
     int64_t files = 0, searched = 0, changed = 0, files_changed = 0;
     std::string log;
+    std::string diff;  // with --diff
     std::map<std::string, std::pair<std::string, unsigned>> tree;  // content and mode bits
     // Descriptors still open on the tree: those of the walk's levels where
     // the run ended, never one that a thread opened.
@@ -100,6 +102,7 @@ protected:
         fs::copy(pristine, "T", fs::copy_options::recursive);
         // fs::copy keeps the permission bits: read-only files stay so.
         fs::remove("DALK.LOG");
+        fs::remove("RUN.DIFF");
         messages().clear();
         JOBS = int16_t(jobs);
         Outcome o;
@@ -111,6 +114,7 @@ protected:
         o.changed = TOT_CHG;
         o.files_changed = TOT_FIL;
         o.log = fs::exists("DALK.LOG") ? log() : "";
+        o.diff = fs::exists("RUN.DIFF") ? read_file("RUN.DIFF") : "";
         o.tree = snapshot("T");
         return o;
     }
@@ -217,19 +221,22 @@ TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
     // before and after it have no change, and the new content holds them
     // too (in text mode a lone CR in one passes the file over, as does text
     // after a Ctrl-Z). A Replace of a string found in every part, In
-    // Summary, whose parts keep counts alone.
+    // Summary, whose parts keep counts alone; a Simulate with a diff, whose
+    // parts keep their new content as a Replace's do.
     struct Mode {
         int16_t action;
         int16_t summary;
         const char* exact;
         int16_t keep_ends;
         const char* from;
+        bool diff = false;
     };
     const Mode modes[] = {
         {SR_SEARCH, SUMMARY_DETAIL, "Y", 0, "ABC"},           {SR_SEARCH, SUMMARY_NAMES, "Y", 0, "ABC"},
         {SR_SEARCH, SUMMARY_DETAIL, "N", 1, "ABC"},           {SR_REPLACE, SUMMARY_DETAIL, "Y", 0, "ABC"},
         {SR_REPLACE, SUMMARY_DETAIL, "Y", 0, "line at a part"}, {SR_REPLACE, SUMMARY_DETAIL, "Y", 1, "line at a part"},
         {SR_REPLACE, SUMMARY_NAMES, "N", 0, "abc"},            {SR_SIMULATE, SUMMARY_DETAIL, "N", 0, "LINE AT A PART"},
+        {SR_SIMULATE, SUMMARY_NAMES, "Y", 0, "ABC", true},
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(std::string(sr_text[mode.action]) + " " + mode.from);
@@ -238,6 +245,7 @@ TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
         std::strcpy(CSE, mode.exact);
         KEEP_ENDS = mode.keep_ends;
         strings(mode.from, "XYZ");
+        set_diff_file(mode.diff ? "RUN.DIFF" : "");
         const Outcome alone = run_with(1, "P");
         // Four threads, and the default on two processors (the other one
         // reads large files only).
@@ -249,10 +257,13 @@ TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
             EXPECT_EQ(o->searched, alone.searched);
             EXPECT_EQ(o->changed, alone.changed);
             EXPECT_TRUE(o->log == alone.log) << o->log.size() << " bytes against " << alone.log.size();
+            EXPECT_TRUE(o->diff == alone.diff) << o->diff.size() << " bytes against " << alone.diff.size();
             EXPECT_TRUE(o->tree == alone.tree);
             EXPECT_EQ(o->left_open, alone.left_open);
         }
+        if (mode.diff) EXPECT_NE(alone.diff.find("+++ b/"), std::string::npos);
     }
+    set_diff_file("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LargeFiles, ::testing::Values(0, 1, 2));
