@@ -261,7 +261,9 @@ TEST_P(LargeFiles, ReadInPartsGiveWhatTheWalksThreadAloneGives) {
             EXPECT_TRUE(o->tree == alone.tree);
             EXPECT_EQ(o->left_open, alone.left_open);
         }
-        if (mode.diff) EXPECT_NE(alone.diff.find("+++ b/"), std::string::npos);
+        if (mode.diff) {
+            EXPECT_NE(alone.diff.find("+++ b/"), std::string::npos);
+        }
     }
     set_diff_file("");
 }
