@@ -225,10 +225,10 @@ bool measure(const bench::Shape& shape, double scale, const std::string& work, b
             fs::remove("DALK.LOG");
             bench::run_shell("rm -rf OURS && cp -a " + top + " OURS" + settle);
             // A budget that covers every shape (HUGE's originals pass the
-            // default 2 GiB), so that the journal's whole cost is measured.
-            Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE,
-                                &p == &programs[0] ? std::vector<std::string>{"--undo-budget=1T"}
-                                                   : std::vector<std::string>{});
+            // default 2 GiB), so that the journal's whole cost is measured;
+            // the program before takes it too, or its run over HUGE ends
+            // in the box of files the undo does not cover, which waits.
+            Run r = run_program(p.binary, work, "OURS", pty::Entries::REPLACE, {"--undo-budget=1T"});
             ok = ok && r.seconds > 0;
             p.replace.take(r.seconds);
             p.replaced = r.changed;
