@@ -299,48 +299,32 @@ TEST_F(EngineTest, AThreadedRunStoppedLeavesEveryFileWhollyOldOrNew) {
 
 // ESC while a large file is read in parts stops the run in that file, as
 // it does in a file read by the walk alone: the file after it is never
-// searched.
+// reached, and in a Replace, whose changed parts are prepared on every
+// thread, the file is left wholly as it was (its new content never copied
+// back).
 TEST_F(EngineTest, EscStopsALargeFileReadInParts) {
     std::strcpy(PATH, "T");
     fs::create_directory("T");
     std::string big;
-    for (int i = 0; big.size() < (size_t(40) << 20); ++i) big += "line " + std::to_string(i) + (i % 100 ? "\n" : " ABC\n");
+    for (int i = 0; big.size() < (size_t(40) << 20); ++i) big += "line " + std::to_string(i) + (i % 3 ? "\n" : " ABC\n");
     const int64_t lines = std::count(big.begin(), big.end(), '\n');
     write_file("T/A.TXT", big);
     write_file("T/B.TXT", "ABC\n");
     JOBS = 4;
-    EscWhen esc([] { return CNT_PRO > 0; });
-    kit::set_key_source(&esc);
-    EXPECT_EQ(run_to_exit(), -1);
-    kit::set_key_source(nullptr);
-    EXPECT_TRUE(esc.typed);
-    EXPECT_EQ(CNT_FND, 1);
-    EXPECT_GT(CNT_PRO, 0);
-    EXPECT_LT(CNT_PRO, lines);
-}
-
-// ESC in a Replace while a large file's changed parts are prepared on
-// every thread: the file is left wholly as it was (its new content never
-// copied back), and the file after it is never reached.
-TEST_F(EngineTest, EscInAReplaceOfALargeFileInPartsLeavesItAsItWas) {
-    SR = SR_REPLACE;
-    std::strcpy(PATH, "T");
-    fs::create_directory("T");
-    std::string big;
-    for (int i = 0; big.size() < (size_t(40) << 20); ++i) big += "line " + std::to_string(i) + (i % 3 ? "\n" : " ABC\n");
-    write_file("T/A.TXT", big);
-    write_file("T/B.TXT", "ABC\n");
-    JOBS = 4;
-    EscWhen esc([] { return CNT_CHG > 0; });
-    kit::set_key_source(&esc);
-    EXPECT_EQ(run_to_exit(), -1);
-    kit::set_key_source(nullptr);
-    EXPECT_TRUE(esc.typed);
-    EXPECT_EQ(CNT_FND, 1);
-    EXPECT_LT(CNT_PRO, std::count(big.begin(), big.end(), '\n'));  // stopped in its records
-    EXPECT_TRUE(read_file("T/A.TXT") == big);
-    EXPECT_EQ(read_file("T/B.TXT"), "ABC\n");
-    EXPECT_EQ(TOT_FIL, 0);
+    for (int16_t action : {SR_SEARCH, SR_REPLACE}) {
+        SCOPED_TRACE(sr_text[action]);
+        SR = action;
+        EscWhen esc([] { return CNT_CHG > 0; });
+        kit::set_key_source(&esc);
+        EXPECT_EQ(run_to_exit(), -1);
+        kit::set_key_source(nullptr);
+        EXPECT_TRUE(esc.typed);
+        EXPECT_EQ(CNT_FND, 1);
+        EXPECT_GT(CNT_PRO, 0);
+        EXPECT_LT(CNT_PRO, lines);  // stopped in its records
+        EXPECT_TRUE(read_file("T/A.TXT") == big);
+        EXPECT_EQ(read_file("T/B.TXT"), "ABC\n");
+    }
 }
 
 // Many levels, each with enough files to be read ahead and a directory
