@@ -56,6 +56,9 @@ struct FileRecords {
     int64_t searched = 0;
     int64_t changed = 0;
     bool writing = false;  // the new content, from the first changed record on
+    // A read of the file's bytes for the new content failed: the walk fails
+    // the file; a thread that reads ahead leaves it to the walk.
+    bool read_failed = false;
     // What the text rules dropped in a file read whole in parts, as those
     // that read them tell it (dos::ftext_dropped); -1 while it is told by
     // the stream.
@@ -115,12 +118,16 @@ size_t text_length(const RecordReader& reader, const char* record, size_t n) {
 
 // The file's bytes from from up to upto, written to the new content as
 // they were read: in text mode every CR dropped (no Ctrl-Z stands before
-// a record that was read); with line ends kept, as they are.
+// a record that was read); with line ends kept, as they are. A read that
+// fails (the file cut short meanwhile) sets read_failed.
 void FileRecords::write_as_read(long from, long upto) {
     thread_local char bytes[1 << 16];
     for (long at = from; at < upto;) {
         long n = dos::fpread(in, bytes, std::min(sizeof bytes, size_t(upto - at)), at);
-        if (n <= 0) fail_on("Unable to read:", PATH_FILE);
+        if (n <= 0) {
+            read_failed = true;
+            return;
+        }
         at += n;
         out.new_content(bytes, run.keep_ends ? size_t(n) : size_t(std::remove(bytes, bytes + n, '\r') - bytes),
                         false);
@@ -287,6 +294,7 @@ Read FileRecords::read_records(bool binary_test, Stop stop) {
             if (!passes_binary_test(record_buf)) return Read::BINARY;
         }
         process_record(record, static_cast<size_t>(n));
+        if (read_failed) return Read::FAILED;
     }
 }
 
@@ -316,6 +324,7 @@ void FileRecords::take_kept(std::span<const char> kept, long begin, long end) {
         case KeptCall::CONTENT_BEGUN:
             begun = true;
             if (writes && !writing) start_new_content(0, begin);
+            if (read_failed) fail_on("Unable to read:", PATH_FILE);
             break;
         case KeptCall::CONTENT:
             if (writes) out.new_content_written(call.text, call.len);
@@ -326,6 +335,7 @@ void FileRecords::take_kept(std::span<const char> kept, long begin, long end) {
         }
     }
     if (was_writing && !begun) write_as_read(begin, end);
+    if (read_failed) fail_on("Unable to read:", PATH_FILE);
 }
 
 // The parts of a large file, told one after another as they are ready;
